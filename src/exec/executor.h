@@ -1,0 +1,29 @@
+// The statement executor: reads and runs statements from the CodeStream
+// cursor until an end statement, a return or the end of the payload.
+#pragma once
+
+#include <cstdint>
+
+#include "exec/runtime.h"
+
+namespace carrier {
+
+// Runs statements from the cursor; nested runs (calls, post-call blocks,
+// events) are plain recursion.
+void RunStatements(Runtime& rt);
+
+// After a call statement: a byte 33 opens a post-call block that runs up to
+// its own end; any other byte is given back.
+void postCallCheck(Runtime& rt);
+
+// Reads (and evaluates) the operands of a statement by its layout letters,
+// for statements whose effect lives elsewhere or does not exist.
+void readOperands(Runtime& rt, const char* operands);
+
+// Statement handlers by code; null means the statement has no effect here
+// and only its operands are read.
+using StatementHandler = void (*)(Runtime&);
+StatementHandler opcodeHandler(uint8_t opcode);
+StatementHandler subStatementHandler(uint8_t subcode);
+
+}  // namespace carrier

@@ -1,0 +1,77 @@
+// The Runtime: every piece of interpreter state of one running program.
+// Every routine takes Runtime&; nothing else holds mutable state, so tests
+// can run many programs in one process.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/code_stream.h"
+#include "platform/printer.h"
+#include "platform/stdio.h"
+#include "support/stack_guard.h"
+
+namespace carrier {
+
+// An expression's value: a number and a string; the ResultKind says which.
+struct EvalResult {
+  double number = 0;
+  std::string text;
+};
+
+// What a run may do to the world outside the process. The engine allows
+// everything; the fuzz target and tests narrow it.
+struct RuntimePolicy {
+  bool allowProcesses = true;  // may start other programs
+  bool loopbackOnly = false;   // sockets may reach 127.0.0.0/8 only
+  int64_t stepBudget = -1;     // statements to run before stopping (-1: no limit)
+};
+
+// The standard handles of a run: the process's own, or strings in tests.
+struct HostIo {
+  ByteSink* out = nullptr;
+  ByteSink* err = nullptr;
+  ByteSource* in = nullptr;
+};
+
+// The program image's index, built by the loader.
+struct ProgramImage {
+  static constexpr int kMaxResources = 201;
+  std::array<int32_t, kMaxResources> resourceTable{};  // position of each record's length field
+  int32_t resourceCount = 0;                            // resource records found
+  CodePosition dataBase = 0;                            // first byte of the data record's body
+  CodePosition dataCursor = 0;                          // next data item to read
+};
+
+class Runtime {
+ public:
+  explicit Runtime(HostIo io);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  CodeStream code;          // the payload and the engine's one cursor
+  ProgramImage image;       // resources and data items
+  EvalResult scratch;       // ScratchResult: where statements evaluate operands
+  EvalResult valueA;        // ValueRegisterA
+  EvalResult valueB;        // ValueRegisterB
+  bool valueIsString = false;  // the flag the two value registers share
+  char decimalSeparator = '.';  // used by every number/text conversion
+  std::vector<std::string> commandLine;  // entry 0 is the program path
+
+  HostIo io;                // standard handles
+  BufferedOutput console;   // the run time's buffered standard output
+  PrinterOutput printer;    // the printer text device and its open flag
+
+  RuntimePolicy policy;
+  int64_t stepsLeft = -1;   // remaining statement budget (-1: unlimited)
+  StackGuard stack;         // native stack left for nested runs
+
+  // Writes everything buffered for the standard handles.
+  void flushOutput();
+};
+
+}  // namespace carrier

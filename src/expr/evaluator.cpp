@@ -1,0 +1,274 @@
+#include "expr/evaluator.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "expr/numeric.h"
+#include "expr/tokens.h"
+
+namespace carrier {
+namespace {
+
+// TokLiteral: the form byte, then the inline value.
+void pushLiteral(CodeStream& code, Evaluation& ev) {
+  switch (code.readByte()) {
+    case 0: ev.pushString(code.readText(code.readWord())); break;
+    case 1: ev.pushNumber(code.readByte()); break;
+    case 2: ev.pushNumber(code.readShort()); break;
+    case 3:
+    case 5: ev.pushNumber(code.readInt()); break;
+    case 4: ev.pushNumber(code.readWord()); break;
+    case 6: ev.pushNumber(code.readSingle()); break;
+    case 7: ev.pushNumber(code.readDouble()); break;
+    default: break;  // forms 8 and above read and push nothing
+  }
+}
+
+// a raised to an integral power by repeated squaring, in extended precision.
+long double integerPower(long double base, int64_t exponent) {
+  uint64_t y = static_cast<uint64_t>(exponent < 0 ? -exponent : exponent);
+  long double result = 1.0L;
+  while (y > 0) {
+    while ((y & 1) == 0) {
+      y >>= 1;
+      base *= base;
+    }
+    --y;
+    result *= base;
+  }
+  if (exponent < 0) {
+    if (result == 0.0L) errors::zeroDivide();
+    result = 1.0L / result;
+  }
+  return result;
+}
+
+double power(double a, double b) {
+  if (b == 0) return 1;
+  long double result;
+  if (std::trunc(b) == b && std::fabs(b) <= 2147483647.0) {
+    result = integerPower(a, static_cast<int64_t>(b));
+  } else {
+    if (std::isnan(a) || std::isnan(b)) return std::nan("");
+    if (a < 0) errors::invalidArgument();
+    if (a == 0) {
+      if (b > 0) return 0;
+      errors::zeroDivide();
+    }
+    result = expl(static_cast<long double>(b) * logl(a));
+  }
+  if (std::isnan(result) && !std::isnan(a)) errors::invalidOp();
+  if (std::isinf(result) && std::isfinite(a) && std::isfinite(b)) errors::overflow();
+  if (std::isfinite(result) && std::fabs(result) > static_cast<long double>(DBL_MAX))
+    errors::overflow();
+  return static_cast<double>(result);
+}
+
+double divide(double a, double b) {
+  if (b == 0) {
+    if (a == 0) errors::invalidOp();
+    if (!std::isnan(a)) errors::zeroDivide();
+  }
+  return checkedResult(a / b, a, b);
+}
+
+int32_t modulo(int32_t a, int32_t b) {
+  if (b == 0) errors::divByZero();
+  if (b == -1) return 0;  // also INT_MIN mod -1, which the hardware cannot divide
+  return a % b;
+}
+
+int32_t integerDivide(int32_t a, int32_t b) {
+  if (b == 0) errors::divByZero();
+  if (a == INT32_MIN && b == -1) errors::intOverflow();
+  return a / b;
+}
+
+int32_t modularInverse(int32_t a, int32_t b) {
+  if (b <= 0) return b - 1;
+  for (int32_t n = b - 1; n >= 0; --n) {
+    int32_t product = static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(n));
+    if (modulo(product, b) == 1) return n;
+  }
+  return -1;
+}
+
+bool compareNumbers(uint8_t token, double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) errors::invalidOp();
+  switch (token) {
+    case TokEqual: return a == b;
+    case TokNotEqual: return a != b;
+    case TokGreater: return a > b;
+    case TokLess: return a < b;
+    case TokGreaterEqual: return a >= b;
+    default: return a <= b;
+  }
+}
+
+bool compareStrings(uint8_t token, const std::string& a, const std::string& b) {
+  int order = a.compare(b);  // unsigned bytes; a proper prefix is smaller
+  switch (token) {
+    case TokEqual: return order == 0;
+    case TokNotEqual: return order != 0;
+    case TokGreater: return order > 0;
+    case TokLess: return order < 0;
+    case TokGreaterEqual: return order >= 0;
+    default: return order <= 0;
+  }
+}
+
+// Every occurrence of part removed, each search starting again at the front.
+void removeAll(std::string& text, const std::string& part) {
+  if (part.empty()) return;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part))
+    text.erase(at, part.size());
+}
+
+void compare(uint8_t token, Evaluation& ev) {
+  if (ev.kind == kStringResult) {
+    ev.kind = kNumberResult;
+    if (ev.stringCount == 0 || --ev.stringCount == 0) return;
+    int n = ev.stringCount + 1;
+    bool truth = compareStrings(token, ev.strings[n - 2], ev.strings[n - 1]);
+    --ev.stringCount;
+    ev.pushNumber(truth ? -1 : 0);
+  } else {
+    if (ev.numberCount == 0 || --ev.numberCount == 0) return;
+    int n = ev.numberCount + 1;
+    ev.numbers[n - 2] = compareNumbers(token, ev.numbers[n - 2], ev.numbers[n - 1]) ? -1 : 0;
+  }
+}
+
+// Binary numeric operators: a = slot n-2, b = slot n-1; the result replaces a.
+void arithmetic(uint8_t token, Evaluation& ev) {
+  int n = ev.numberCount;
+  if (n < 2) {
+    if (token == TokSubtract && n == 1) {
+      ev.numbers[0] = -ev.numbers[0];
+      ev.numberCount = 0;
+    }
+    return;
+  }
+  double a = ev.numbers[n - 2];
+  double b = ev.numbers[n - 1];
+  double result;
+  switch (token) {
+    case TokAnd: result = roundToInt(a) & roundToInt(b); break;
+    case TokOr: result = roundToInt(a) | roundToInt(b); break;
+    case TokXor: result = roundToInt(a) ^ roundToInt(b); break;
+    case TokAdd: result = checkedResult(a + b, a, b); break;
+    case TokSubtract: result = checkedResult(a - b, a, b); break;
+    case TokMultiply: result = checkedResult(a * b, a, b); break;
+    case TokDivide: result = divide(a, b); break;
+    case TokPower: result = power(a, b); break;
+    case TokModulo: result = modulo(roundToInt(a), roundToInt(b)); break;
+    case TokShiftLeft:
+      result = static_cast<int32_t>(static_cast<uint32_t>(roundToInt(a)) << (roundToInt(b) & 31));
+      break;
+    case TokShiftRight:
+      result = static_cast<int32_t>(static_cast<uint32_t>(roundToInt(a)) >> (roundToInt(b) & 31));
+      break;
+    case TokModInverse: result = modularInverse(roundToInt(a), roundToInt(b)); break;
+    case TokIntDivide: result = integerDivide(truncToInt(a + 0.5), truncToInt(b + 0.5)); break;
+    default: return;
+  }
+  ev.numbers[n - 2] = result;
+  ev.numberCount = n - 1;
+}
+
+void stringOperator(uint8_t token, Evaluation& ev) {
+  int n = ev.stringCount;
+  if (n < 2) return;
+  std::string& left = ev.strings[n - 2];
+  if (token == TokAdd) {
+    left.append(ev.strings[n - 1]);
+    // The concatenation is built in the string output (visible when the
+    // expression ends as a number).
+    ev.textOut->assign(left);
+  } else {
+    removeAll(left, ev.strings[n - 1]);
+  }
+  ev.stringCount = n - 1;
+}
+
+void charAt(Evaluation& ev) {
+  if (ev.numberCount == 0 || ev.stringCount == 0) return;
+  int32_t position = truncToInt(ev.numbers[--ev.numberCount]);
+  std::string& top = ev.strings[ev.stringCount - 1];
+  // A position outside the string gives the empty string.
+  if (position >= 1 && static_cast<size_t>(position) <= top.size())
+    top = std::string(1, top[position - 1]);
+  else
+    top.clear();
+  ev.kind = kStringResult;
+}
+
+}  // namespace
+
+uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
+  rt.stack.check();
+  number = 0;
+  text.clear();
+  Evaluation ev;
+  ev.numbers[0] = 0;
+  ev.numberOut = &number;
+  ev.textOut = &text;
+  CodeStream& code = rt.code;
+  for (;;) {
+    uint8_t token = code.readByte();
+    if (token == TokEnd || !code.inside()) break;
+    switch (token) {
+      case TokLiteral: pushLiteral(code, ev); break;
+      case TokFunction:
+        if (TokenHandler handler = builtinFunctionHandler(code.readByte())) handler(rt, ev);
+        break;
+      case TokAnd:
+      case TokOr:
+      case TokXor:
+      case TokMultiply:
+      case TokDivide:
+      case TokPower:
+      case TokModulo:
+      case TokShiftLeft:
+      case TokShiftRight:
+      case TokModInverse:
+      case TokIntDivide:
+        if (ev.kind == kNumberResult) arithmetic(token, ev);
+        break;
+      case TokAdd:
+      case TokSubtract:
+        if (ev.kind == kNumberResult)
+          arithmetic(token, ev);
+        else
+          stringOperator(token, ev);
+        break;
+      case TokNot:
+        if (ev.kind == kNumberResult && ev.numberCount > 0)
+          ev.numbers[ev.numberCount - 1] = ~roundToInt(ev.numbers[ev.numberCount - 1]);
+        break;
+      case TokNegate:
+        if (ev.kind == kNumberResult && ev.numberCount > 0)
+          ev.numbers[ev.numberCount - 1] = -ev.numbers[ev.numberCount - 1];
+        break;
+      case TokEqual:
+      case TokNotEqual:
+      case TokGreater:
+      case TokLess:
+      case TokGreaterEqual:
+      case TokLessEqual: compare(token, ev); break;
+      case TokCharAt: charAt(ev); break;
+      default:
+        if (TokenHandler handler = operandTokenHandler(token)) handler(rt, ev);
+        break;
+    }
+  }
+  // The value is always slot 0, not the top of the stack.
+  if (ev.kind == kStringResult)
+    text = std::move(ev.strings[0]);
+  else
+    number = ev.numbers[0];
+  return ev.kind;
+}
+
+}  // namespace carrier

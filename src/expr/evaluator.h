@@ -1,0 +1,54 @@
+// EvaluateExpression: runs one postfix expression from the CodeStream cursor
+// up to its end token 11, with private stacks of 8 numbers and 8 strings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "exec/runtime.h"
+
+namespace carrier {
+
+// ResultKind values.
+inline constexpr uint8_t kNumberResult = 0;
+inline constexpr uint8_t kStringResult = 1;
+
+// The state of one evaluation. Operand tokens, built-in functions and member
+// reads push onto it; operators work on its top entries.
+struct Evaluation {
+  static constexpr int kDepth = 8;
+  double numbers[kDepth];
+  std::string strings[kDepth];
+  int numberCount = 0;
+  int stringCount = 0;
+  uint8_t kind = kStringResult;  // the kind of the value produced last
+  double* numberOut = nullptr;   // the caller's outputs
+  std::string* textOut = nullptr;
+
+  // A push beyond the 8 slots (outside the format) is dropped.
+  void pushNumber(double value) {
+    if (numberCount < kDepth) numbers[numberCount++] = value;
+    kind = kNumberResult;
+  }
+  void pushString(std::string value) {
+    if (stringCount < kDepth) strings[stringCount++] = std::move(value);
+    kind = kStringResult;
+  }
+};
+
+// Evaluates the expression at the cursor into the two outputs (both set to
+// 0 and empty on entry, then exactly one written) and returns ResultKind.
+uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text);
+
+// Evaluates into ScratchResult, as every statement operand does.
+inline uint8_t evaluateScratch(Runtime& rt) {
+  return EvaluateExpression(rt, rt.scratch.number, rt.scratch.text);
+}
+
+// Operand tokens and built-in functions built outside the evaluator core;
+// a null entry is a code without an effect.
+using TokenHandler = void (*)(Runtime&, Evaluation&);
+TokenHandler operandTokenHandler(uint8_t token);
+TokenHandler builtinFunctionHandler(uint8_t code);
+
+}  // namespace carrier

@@ -1,0 +1,144 @@
+#include "image/program.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "exec/executor.h"
+#include "support/errors.h"
+
+namespace carrier {
+namespace {
+
+constexpr uint8_t kSkippedTag = 10;
+constexpr uint8_t kResourceTag = 18;
+
+// Reads exactly size bytes at offset, or raises the stream read error.
+void readExactly(int fd, uint64_t offset, void* into, size_t size) {
+  auto* bytes = static_cast<char*>(into);
+  while (size > 0) {
+    ssize_t got = ::pread(fd, bytes, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) errors::readError();
+    bytes += got;
+    offset += static_cast<uint64_t>(got);
+    size -= static_cast<size_t>(got);
+  }
+}
+
+class FileHandle {
+ public:
+  explicit FileHandle(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+void reportError(Runtime& rt, const EngineError& error) {
+  try {
+    rt.flushOutput();
+  } catch (const EngineError&) {
+    // The report below matters more than output that cannot be written.
+  }
+  if (rt.io.err != nullptr) {
+    std::string line = error.report() + "\n";
+    rt.io.err->writeBytes(line.data(), line.size());
+  }
+}
+
+}  // namespace
+
+bool readPayloadFile(const std::string& path, std::vector<uint8_t>& payload) {
+  FileHandle file(path);
+  if (file.fd() < 0) errors::readError();
+  struct stat info {};
+  if (::fstat(file.fd(), &info) != 0) errors::readError();
+  uint64_t fileSize = static_cast<uint64_t>(info.st_size);
+  if (fileSize < 4) errors::readError();
+  uint32_t length = 0;
+  uint8_t trailer[4];
+  readExactly(file.fd(), fileSize - 4, trailer, 4);
+  length = trailer[0] | (trailer[1] << 8) | (trailer[2] << 16) | (uint32_t{trailer[3]} << 24);
+  if (length == 0) return false;
+  if (length > fileSize - 4) errors::readError();
+  payload.resize(length);
+  readExactly(file.fd(), fileSize - 4 - length, payload.data(), length);
+  return true;
+}
+
+bool loadPayload(Runtime& rt, std::vector<uint8_t> payload) {
+  CodeStream& code = rt.code;
+  code.assign(std::move(payload));
+  ProgramImage& image = rt.image;
+  // A record length that does not move the cursor forward would index the
+  // same bytes for ever: such an image is malformed and runs nothing.
+  auto advanced = [&](CodePosition tagAt) { return code.position() > tagAt; };
+
+  CodePosition tagAt = code.position();
+  uint8_t tag = code.readByte();
+  while (tag == kSkippedTag) {
+    int32_t length = code.readInt();
+    code.skip(static_cast<int64_t>(length) - 4);
+    if (!advanced(tagAt)) return false;
+    tagAt = code.position();
+    tag = code.readByte();
+  }
+  image.resourceCount = 0;
+  while (tag == kResourceTag) {
+    if (image.resourceCount == ProgramImage::kMaxResources)
+      raiseError(ErrorClass::EReadError, "Program image holds more than 201 resources");
+    image.resourceTable[image.resourceCount++] = static_cast<int32_t>(code.position());
+    int32_t length = code.readInt();
+    code.skip(length);
+    if (!advanced(tagAt)) return false;
+    tagAt = code.position();
+    tag = code.readByte();
+  }
+  // The tag just read opens the data record, whatever its value.
+  int32_t length = code.readInt();
+  image.dataBase = image.dataCursor = code.position();
+  code.skip(static_cast<int64_t>(length) - 4);
+  return code.position() < code.size() - 4;
+}
+
+void shutdown(Runtime& rt) {
+  rt.printer.close();
+  rt.flushOutput();
+}
+
+int runLoadedProgram(Runtime& rt, bool runMainStream) {
+  try {
+    if (runMainStream) RunStatements(rt);
+    shutdown(rt);
+    return 0;
+  } catch (const EngineError& error) {
+    reportError(rt, error);
+    return 1;
+  } catch (const ProgramExit& exit) {
+    try {
+      rt.flushOutput();
+    } catch (const EngineError&) {
+    }
+    return exit.status;
+  }
+}
+
+int runProgramFile(Runtime& rt, const std::string& path) {
+  std::vector<uint8_t> payload;
+  bool runMainStream = false;
+  try {
+    // An empty payload ends the process at once: no statement, no shutdown.
+    if (!readPayloadFile(path, payload)) return 0;
+    runMainStream = loadPayload(rt, std::move(payload));
+  } catch (const EngineError& error) {
+    reportError(rt, error);
+    return 1;
+  }
+  return runLoadedProgram(rt, runMainStream);
+}
+
+}  // namespace carrier

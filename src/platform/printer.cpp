@@ -1,0 +1,25 @@
+#include "platform/printer.h"
+
+#include "support/errors.h"
+
+namespace carrier {
+
+void PrinterOutput::open() {
+  marked_ = true;
+  raiseError(ErrorClass::EPrinter, "There is no default printer currently selected");
+}
+
+void PrinterOutput::write(std::string_view) {
+  if (!deviceOpen_) errors::ioError(103);
+}
+
+void PrinterOutput::flush() {
+  if (!deviceOpen_) errors::ioError(103);
+}
+
+void PrinterOutput::close() {
+  marked_ = false;
+  deviceOpen_ = false;
+}
+
+}  // namespace carrier

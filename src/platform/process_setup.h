@@ -1,0 +1,19 @@
+// Process-wide settings made once at the start of an engine executable.
+#pragma once
+
+#include <string>
+
+namespace carrier {
+
+// Heap blocks from the low brk heap only (program-visible addresses fit 32
+// bits), SIGPIPE ignored (a write to a closed pipe or socket is an error
+// value), and room for deep native recursion.
+void prepareProcess();
+
+// The absolute path of the running executable.
+std::string ownExecutablePath();
+
+// The absolute form of a path (relative to the current directory).
+std::string absolutePath(const std::string& path);
+
+}  // namespace carrier

@@ -1,0 +1,88 @@
+// The one error family of the engine. Every error a program can cause is an
+// EngineError carrying the platform's class name and its exact message text;
+// it propagates out of the executor until the top level or an event boundary.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace carrier {
+
+// Every platform error class the engine raises, once.
+#define CARRIER_ERROR_CLASSES(X) \
+  X(EInOutError)                 \
+  X(EConvertError)               \
+  X(EStringListError)            \
+  X(EListError)                  \
+  X(EReadError)                  \
+  X(EWriteError)                 \
+  X(EFOpenError)                 \
+  X(EFCreateError)               \
+  X(EZeroDivide)                 \
+  X(EInvalidOp)                  \
+  X(EOverflow)                   \
+  X(EDivByZero)                  \
+  X(EIntOverflow)                \
+  X(EInvalidArgument)            \
+  X(EAccessViolation)            \
+  X(EPrivilege)                  \
+  X(EInvalidCast)                \
+  X(EPrinter)                    \
+  X(EStackOverflow)              \
+  X(EOutOfResources)             \
+  X(ESocketError)                \
+  X(EOleError)                   \
+  X(EOleSysError)                \
+  X(EExternalError)
+
+enum class ErrorClass : uint8_t {
+#define CARRIER_ERROR_ENUM(name) name,
+  CARRIER_ERROR_CLASSES(CARRIER_ERROR_ENUM)
+#undef CARRIER_ERROR_ENUM
+};
+
+const char* errorClassName(ErrorClass cls);
+
+// A program error: the platform class and the message as the platform words it.
+class EngineError : public std::exception {
+ public:
+  EngineError(ErrorClass cls, std::string message) : cls_(cls), message_(std::move(message)) {}
+  ErrorClass errorClass() const { return cls_; }
+  const char* className() const { return errorClassName(cls_); }
+  const std::string& message() const { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+  // "Exception CLASS: MESSAGE", the form of the top-level report.
+  std::string report() const;
+
+ private:
+  ErrorClass cls_;
+  std::string message_;
+};
+
+// Thrown to end the whole program at once with an exit status (the terminate
+// statement, a budget that ran out); caught only by the top level.
+struct ProgramExit {
+  int status;
+};
+
+[[noreturn]] void raiseError(ErrorClass cls, std::string message);
+
+// The platform's standard errors with their fixed texts.
+namespace errors {
+[[noreturn]] void ioError(int code);             // "I/O error %d"
+[[noreturn]] void listIndex(int64_t index);      // "List index out of bounds (%d)"
+[[noreturn]] void readError();                   // "Stream read error"
+[[noreturn]] void invalidOp();                   // "Invalid floating point operation"
+[[noreturn]] void zeroDivide();                  // "Floating point division by zero"
+[[noreturn]] void overflow();                    // "Floating point overflow"
+[[noreturn]] void divByZero();                   // "Division by zero"
+[[noreturn]] void intOverflow();                 // "Integer overflow"
+[[noreturn]] void invalidArgument();             // "Invalid argument"
+[[noreturn]] void notAFloat(const std::string& text);  // "'%s' is not a valid floating point value"
+[[noreturn]] void accessViolation(uint64_t address, bool write);
+[[noreturn]] void privileged();                  // "Privileged instruction"
+[[noreturn]] void stackOverflow();               // "Stack overflow"
+}  // namespace errors
+
+}  // namespace carrier
