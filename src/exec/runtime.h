@@ -61,6 +61,7 @@ class Runtime {
   bool valueIsString = false;  // the flag the two value registers share
   char decimalSeparator = '.';  // used by every number/text conversion
   std::vector<std::string> commandLine;  // entry 0 is the program path
+  int32_t callDepth = 0;    // CallDepth: the current call level, 0 in the main stream
 
   HostIo io;                // standard handles
   BufferedOutput console;   // the run time's buffered standard output
