@@ -9,7 +9,8 @@ namespace {
 
 constexpr std::array<CodeInfo, 256> makeFunctionInfo() {
   std::array<CodeInfo, 256> table{};
-#define CARRIER_FUNCTION_ROW(code, operands, result) table[code] = CodeInfo{"fn", operands, result};
+#define CARRIER_FUNCTION_ROW(code, name, operands, result) \
+  table[code] = CodeInfo{#name, operands, result};
   CARRIER_FUNCTIONS(CARRIER_FUNCTION_ROW)
 #undef CARRIER_FUNCTION_ROW
   return table;
