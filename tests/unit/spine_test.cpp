@@ -35,5 +35,117 @@ TEST(Errors, EscapingErrorEndsProgramWithReport) {
   EXPECT_EQ(r.status, 1);
 }
 
+TEST(Executor, StatementsWithoutAnEffectAreSkipped) {
+  Code main;
+  main.byte(2).byte(4).byte(200).byte(43).byte(255);       // opcodes without a statement
+  main.sub(9).sub(39).sub(40).sub(63).sub(80).sub(255);     // subcodes without a statement
+  main.print(Code().str("after"));
+  EXPECT_EQ(runStatements(main).out, "after\r\n");
+}
+
+TEST(Executor, OperandsOfStatementsWithoutAnEffectHereKeepTheCursorInStep) {
+  // Sound and window-message statements read their expressions even where
+  // the platform has nothing to do for them.
+  Code main;
+  main.sub(SubPlaySound).expr(Code().str("x.wav")).expr(Code().lng(0));
+  main.sub(SubSendMessage).expr(Code().lng(1)).expr(Code().lng(2)).expr(Code().lng(3)).expr(Code().lng(4));
+  main.sub(SubPlayResource).word(3).expr(Code().lng(0));
+  main.print(Code().str("in step"));
+  EXPECT_EQ(runStatements(main).out, "in step\r\n");
+}
+
+TEST(Executor, EndBlockEndsTheMainStreamNormally) {
+  Code main;
+  main.print(Code().lng(1)).byte(OpEndBlock).print(Code().lng(2));
+  RunResult r = runStatements(main);
+  EXPECT_EQ(r.out, "1\r\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(Executor, SingleByteMainStreamRunsNothing) {
+  for (uint8_t only : {uint8_t{0}, uint8_t{OpEndBlock}}) {
+    Code main;
+    main.byte(only);
+    auto payload = Payload().main(main).build();
+    payload.insert(payload.end(), 4, 0);  // the position test needs more than 4 bytes
+    RunResult r = runPayload(payload);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(Executor, LastByteIsNeverExecuted) {
+  // The final statement's opcode is the last byte: the run ends instead.
+  Code main;
+  main.print(Code().lng(1)).byte(OpEndBlock - OpEndBlock);
+  auto payload = Payload().main(main).build();
+  EXPECT_EQ(runPayload(payload).out, "1\r\n");
+}
+
+TEST(Executor, JumpsThatLeaveThePayloadEndTheRun) {
+  for (int32_t distance : {-100000, 100000, INT32_MIN, INT32_MAX}) {
+    Code main;
+    main.sub(SubJump).dword(distance).print(Code().str("not reached"));
+    RunResult r = runStatements(main);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(Executor, JumpIfFalse) {
+  Code main;
+  main.sub(SubJumpIfFalse).expr(Code().lng(0)).jumpTo("skip").print(Code().str("no"));
+  main.label("skip").sub(SubJumpIfFalse).expr(Code().lng(1)).jumpTo("end");
+  main.print(Code().str("yes")).label("end");
+  EXPECT_EQ(runStatements(main).out, "yes\r\n");
+}
+
+TEST(Executor, StepBudgetStopsAnEndlessLoop) {
+  Code main;
+  main.label("top").sub(SubJump).jumpTo("top");
+  RunOptions options;
+  options.stepBudget = 1000;
+  EXPECT_EQ(runStatements(main, options).status, 0);
+}
+
+TEST(Print, StdOutWritesLineFeedOnlyAndFlushesTheConsoleFirst) {
+  Code main;
+  main.print(Code().str("buffered"), true);
+  main.sub(SubPrintStdOut).expr(Code().str("abc")).byte(1);
+  main.sub(SubPrintStdOut).expr(Code().num(2.5)).byte(11);
+  main.sub(SubPrintStdOut).expr(Code().num(7)).byte(1);
+  EXPECT_EQ(runStatements(main).out, "buffered\r\nabc\n2.57\n");
+}
+
+TEST(Print, DecimalSeparator) {
+  Code main;
+  main.sub(SubSetDecimalSeparator).expr(Code().str(","));
+  main.print(Code().num(2.5));
+  main.sub(SubSetDecimalSeparator).expr(Code().str(""));  // empty: unchanged
+  main.print(Code().num(0.25));
+  main.sub(SubSetDecimalSeparator).expr(Code().lng(0x13A));  // low 8 bits: ':'
+  main.print(Code().num(1.5));
+  EXPECT_EQ(runStatements(main).out, "2,500000000\r\n0,250000000\r\n1:500000000\r\n");
+}
+
+TEST(Print, PageZeroAndPagesOutOfRangePrintToTheConsole) {
+  Code main;
+  main.sub(SubPrintPage).expr(Code().lng(0)).expr(Code().num(2.5)).byte(1);
+  main.sub(SubPrintPage).expr(Code().lng(8)).expr(Code().str("p8")).byte(11);
+  main.sub(SubPrintPage).expr(Code().lng(264)).expr(Code().str("!")).byte(1);
+  EXPECT_EQ(runStatements(main).out, "2.500000000\r\np8!\r\n");
+}
+
+TEST(Print, PrinterWithoutPrintersRaisesAndCloseIsIdempotent) {
+  Code closeTwice;
+  closeTwice.sub(SubClosePrinter).sub(SubClosePrinter).print(Code().str("ok"));
+  EXPECT_EQ(runStatements(closeTwice).out, "ok\r\n");
+  Code print;
+  print.sub(SubPrintPrinter).expr(Code().str("page")).byte(1).print(Code().str("not reached"));
+  RunResult r = runStatements(print);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Exception EPrinter: There is no default printer currently selected\n");
+}
+
 }  // namespace
 }  // namespace carrier::test
