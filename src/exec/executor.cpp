@@ -7,6 +7,7 @@
 namespace carrier {
 
 void readOperands(Runtime& rt, const char* operands) {
+  if (operands == nullptr) return;  // a code without a meaning reads nothing
   CodeStream& code = rt.code;
   for (const char* letter = operands; *letter != '\0'; ++letter) {
     switch (*letter) {

@@ -1,0 +1,104 @@
+// libFuzzer target: every input is a whole code payload, run on a fresh
+// Runtime the way a bound program runs, but fenced in: a statement budget,
+// no process starts, loopback sockets only, empty standard input, output
+// into strings, and a scratch working directory that is emptied before each
+// input so that relative file statements neither escape nor pile up.
+#include <dirent.h>
+#include <ftw.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "exec/runtime.h"
+#include "image/program.h"
+#include "platform/stdio.h"
+#include "support/errors.h"
+
+namespace {
+
+// Statements one input may run: enough for loops to do real work, small
+// enough that thousands of inputs run each second.
+constexpr int64_t kStepBudget = 20000;
+
+std::string scratchDirectory;
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW* walk) {
+  // Depth 0 is the scratch directory itself, which stays.
+  if (walk->level > 0) ::remove(path);
+  return 0;
+}
+
+void removeScratch() {
+  if (scratchDirectory.empty()) return;
+  ::nftw(scratchDirectory.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  ::rmdir(scratchDirectory.c_str());
+}
+
+// Back into the scratch directory (a program may have changed directory)
+// and nothing left in it from the previous input.
+void resetScratch() {
+  if (::chdir(scratchDirectory.c_str()) != 0) {
+    ::perror("fuzz_payload: scratch directory");
+    ::abort();
+  }
+  DIR* dir = ::opendir(".");
+  bool empty = true;
+  if (dir != nullptr) {
+    while (dirent* entry = ::readdir(dir)) {
+      if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
+        empty = false;
+        break;
+      }
+    }
+    ::closedir(dir);
+  }
+  if (!empty) ::nftw(scratchDirectory.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char pattern[] = "/tmp/carrier-fuzz-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) {
+    ::perror("fuzz_payload: mkdtemp");
+    ::abort();
+  }
+  scratchDirectory = pattern;
+  ::atexit(removeScratch);
+  resetScratch();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace carrier;
+  resetScratch();
+
+  StringSink out;
+  StringSink err;
+  StringSource in;
+  Runtime rt({&out, &err, &in});
+  rt.stack.arm();
+  rt.policy.allowProcesses = false;
+  rt.policy.loopbackOnly = true;
+  rt.policy.stepBudget = kStepBudget;
+  rt.stepsLeft = kStepBudget;
+  rt.commandLine.push_back("/fuzz/program");
+
+  bool runMainStream = false;
+  try {
+    runMainStream = loadPayload(rt, std::vector<uint8_t>(data, data + size));
+  } catch (const EngineError&) {
+    return 0;  // a malformed image is reported and nothing runs
+  }
+  // Reports escaping program errors itself; anything else that escapes is
+  // an engine fault and should stop the fuzzer.
+  runLoadedProgram(rt, runMainStream);
+  return 0;
+}

@@ -1,0 +1,228 @@
+// Writes the fuzz target's seed corpus: a set of payloads written with the
+// test payload builder, plus the payloads of bound programs (the assembled
+// example and test programs) cut out of their files.
+// Usage: carrier_fuzz_seeds OUTDIR                 the builder's payloads
+//        carrier_fuzz_seeds --extract BOUND OUTFILE  the payload of a bound program
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "exec/opcodes.h"
+#include "expr/tokens.h"
+#include "image/program.h"
+#include "payload_builder.h"
+#include "support/errors.h"
+
+namespace {
+
+using carrier::test::Code;
+using carrier::test::Payload;
+using namespace carrier;
+
+std::string outputDirectory;
+int failures = 0;
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& payload) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
+  if (!file) {
+    std::fprintf(stderr, "carrier_fuzz_seeds: cannot write %s\n", path.c_str());
+    ++failures;
+  }
+}
+
+void write(const std::string& name, const std::vector<uint8_t>& payload) {
+  writeFile(outputDirectory + "/" + name + ".payload", payload);
+}
+
+// A main stream that ends properly: the last byte is never executed.
+std::vector<uint8_t> program(const Code& statements, Payload payload = Payload()) {
+  Code main;
+  main.append(statements).byte(OpEndBlock).byte(0);
+  return payload.main(main).build();
+}
+
+Code binary(const Code& a, const Code& b, uint8_t op) {
+  Code c;
+  c.append(a).append(b).tok(op);
+  return c;
+}
+
+void builderSeeds() {
+  write("builder-hello", program(Code().print(Code().str("hello, world"))));
+
+  // Every binary operator over numbers, nested a few levels.
+  {
+    Code statements;
+    const uint8_t operators[] = {TokAnd, TokOr, TokXor, TokAdd, TokSubtract, TokMultiply,
+                                 TokDivide, TokPower, TokModulo, TokEqual, TokNotEqual,
+                                 TokGreater, TokLess, TokGreaterEqual, TokLessEqual,
+                                 TokShiftLeft, TokShiftRight, TokModInverse, TokIntDivide};
+    for (uint8_t op : operators) {
+      Code inner = binary(Code().num(7.25), Code().lng(3), op);
+      Code outer = binary(inner, binary(Code().lng(-2), Code().num(0.5), TokMultiply), op);
+      statements.print(outer);
+      statements.print(Code().append(outer).tok(TokNegate).tok(TokNot));
+    }
+    write("builder-operators", program(statements));
+  }
+
+  // Strings: concatenation, removal, comparisons, character access.
+  {
+    Code statements;
+    statements.print(binary(Code().str("abc"), Code().str("def"), TokAdd));
+    statements.print(binary(Code().str("banana"), Code().str("an"), TokSubtract));
+    statements.print(binary(Code().str("abc"), Code().str("abd"), TokLess));
+    statements.print(binary(Code().str("abc"), Code().str("abc"), TokEqual));
+    statements.print(binary(Code().str("hello"), Code().lng(2), TokCharAt));
+    statements.print(binary(Code().str("x"), Code().num(1.5), TokAdd));
+    statements.print(Code().str(std::string(300, 'z')), false);
+    write("builder-strings", program(statements));
+  }
+
+  // Every literal form.
+  {
+    Code literals;
+    for (uint8_t form = 0; form < 8; ++form) {
+      literals.byte(TokLiteral).byte(form);
+      switch (form) {
+        case 0: literals.word(3).bytes("xyz"); break;
+        case 1: literals.byte(200); break;
+        case 2:
+        case 4: literals.word(0xfffe); break;
+        case 6: literals.single(1.5f); break;
+        case 7: literals.real(-2.75); break;
+        default: literals.dword(-123456); break;
+      }
+      Code statement;
+      statement.print(Code().append(literals));
+      literals = Code();
+      write("builder-literal-" + std::to_string(form), program(statement));
+    }
+  }
+
+  // A loop: count down in ValueRegisterA, jump back while not zero.
+  {
+    Code statements;
+    statements.sub(SubStoreValueA).expr(Code().lng(50));
+    statements.label("top");
+    statements.print(Code().str("tick "), false);
+    statements.sub(SubJump).jumpTo("top");
+    write("builder-endless-loop", program(statements));
+  }
+  {
+    Code statements;
+    statements.label("top");
+    statements.sub(SubJumpIfFalse).expr(Code().lng(0)).jumpTo("skip");
+    statements.print(Code().str("not printed"));
+    statements.label("skip");
+    statements.sub(SubJumpIfFalse).expr(Code().lng(-1)).jumpTo("top");
+    statements.print(Code().str("done"));
+    write("builder-conditional", program(statements));
+  }
+
+  // Calls: a subroutine with no arguments, entered and left; local calls.
+  {
+    Code statements;
+    statements.sub(SubCall).byte(0).positionOf("routine");
+    statements.sub(SubLocalCall).jumpTo("local");
+    statements.print(Code().str("back"));
+    statements.op(OpEndBlock);
+    statements.label("routine").dword(0);
+    statements.print(Code().str("in routine"));
+    statements.op(OpReturn);
+    statements.label("local");
+    statements.print(Code().str("in local"));
+    statements.sub(SubLocalReturn);
+    write("builder-calls", program(statements));
+  }
+  {
+    Code statements;
+    statements.label("self").dword(0);
+    statements.sub(SubCall).byte(0).positionOf("self");
+    write("builder-deep-recursion", program(statements));
+  }
+
+  // Declarations of each value type, stores, reads; a small array.
+  {
+    Code statements;
+    for (uint8_t type = 0; type <= 9; ++type) {
+      statements.sub(SubDeclare).byte(0).byte(1).byte(type).word(1);
+      if (type == 8) statements.expr(Code().lng(5));
+      Code value = type == 0 || type == 8 ? Code().str("text") : Code().num(-41.75);
+      statements.op(OpAssignGlobal).byte(type).word(1).expr(value);
+      statements.print(Code().tok(TokVariable).byte(type).word(1));
+    }
+    statements.sub(SubDeclare).byte(0).byte(3).expr(Code().lng(10)).byte(0).byte(11).byte(7).word(2);
+    statements.op(OpAssignGlobalElement).byte(7).word(2).byte(1).expr(Code().lng(3)).expr(Code().num(9));
+    statements.print(Code().tok(TokElement).byte(7).word(2).byte(1).expr(Code().lng(3)));
+    write("builder-declarations", program(statements));
+  }
+
+  // Objects of every kind, declared single.
+  for (int kind = 30; kind <= 86; ++kind) {
+    Code statements;
+    statements.sub(SubDeclare).byte(0).byte(1).byte(static_cast<uint8_t>(kind)).word(0);
+    statements.print(Code().str("declared"));
+    write("builder-object-" + std::to_string(kind), program(statements));
+  }
+
+  // Each function code with a few arguments.
+  for (int function = 0; function <= 115; ++function) {
+    Code call;
+    call.fn(static_cast<uint8_t>(function));
+    call.expr(Code().lng(2)).expr(Code().str("abc")).expr(Code().lng(1));
+    write("builder-function-" + std::to_string(function), program(Code().print(call)));
+  }
+
+  // The image's records: skipped records, resources, data items.
+  {
+    Payload image;
+    image.skipped("ignored").skipped("");
+    image.resource("first resource").resource("").resource(std::string(64, '\x7f'));
+    image.dataText("item one").dataExpression(Code().lng(6).lng(7).tok(TokMultiply));
+    image.dataTag(1);
+    Code statements;
+    statements.sub(SubRestoreData).dword(0);
+    statements.print(Code().fn(69));
+    statements.print(Code().fn(90).expr(Code().lng(1)));
+    statements.print(Code().fn(91));
+    write("builder-records", program(statements, image));
+  }
+
+  // Errors that end the program.
+  write("builder-divide-by-zero",
+        program(Code().print(binary(Code().lng(1), Code().lng(0), TokModulo))));
+  write("builder-zero-divide",
+        program(Code().print(binary(Code().num(1), Code().num(0), TokDivide))));
+}
+
+// Writes the payload of a bound program to a file (empty for an empty payload).
+bool extract(const std::string& bound, const std::string& path) {
+  std::vector<uint8_t> payload;
+  try {
+    if (!carrier::readPayloadFile(bound, payload)) payload.clear();
+  } catch (const carrier::EngineError& error) {
+    std::fprintf(stderr, "carrier_fuzz_seeds: %s: %s\n", bound.c_str(), error.message().c_str());
+    return false;
+  }
+  writeFile(path, payload);
+  return failures == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "--extract" && argc == 4) return extract(argv[2], argv[3]) ? 0 : 1;
+  if (argc != 2 || mode.empty() || mode[0] == '-') {
+    std::fprintf(stderr,
+                 "usage: carrier_fuzz_seeds OUTDIR\n"
+                 "       carrier_fuzz_seeds --extract BOUND_PROGRAM OUTFILE\n");
+    return 2;
+  }
+  outputDirectory = mode;
+  builderSeeds();
+  return failures == 0 ? 0 : 1;
+}
