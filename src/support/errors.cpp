@@ -45,6 +45,7 @@ void accessViolation(uint64_t address, bool write) {
 }
 void privileged() { raiseError(ErrorClass::EPrivilege, "Privileged instruction"); }
 void stackOverflow() { raiseError(ErrorClass::EStackOverflow, "Stack overflow"); }
+void outOfMemory() { raiseError(ErrorClass::EOutOfMemory, "Out of memory"); }
 
 }  // namespace errors
 }  // namespace carrier

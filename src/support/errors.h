@@ -31,6 +31,7 @@ namespace carrier {
   X(EPrinter)                    \
   X(EStackOverflow)              \
   X(EOutOfResources)             \
+  X(EOutOfMemory)                \
   X(ESocketError)                \
   X(EOleError)                   \
   X(EOleSysError)                \
@@ -83,6 +84,7 @@ namespace errors {
 [[noreturn]] void accessViolation(uint64_t address, bool write);
 [[noreturn]] void privileged();                  // "Privileged instruction"
 [[noreturn]] void stackOverflow();               // "Stack overflow"
+[[noreturn]] void outOfMemory();                 // "Out of memory"
 }  // namespace errors
 
 }  // namespace carrier
