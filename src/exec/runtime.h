@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "exec/stores.h"
 #include "image/code_stream.h"
 #include "platform/printer.h"
 #include "platform/stdio.h"
@@ -62,6 +63,7 @@ class Runtime {
   char decimalSeparator = '.';  // used by every number/text conversion
   std::vector<std::string> commandLine;  // entry 0 is the program path
   int32_t callDepth = 0;    // CallDepth: the current call level, 0 in the main stream
+  Stores stores;            // variable stores, descriptors, CallFrames, control-flow stacks
 
   HostIo io;                // standard handles
   BufferedOutput console;   // the run time's buffered standard output
