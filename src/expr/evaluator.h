@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "exec/runtime.h"
@@ -13,12 +14,35 @@ namespace carrier {
 inline constexpr uint8_t kNumberResult = 0;
 inline constexpr uint8_t kStringResult = 1;
 
+// The string stack of one evaluation: eight slots that start empty. A slot
+// is only constructed when first touched, so numeric expressions pay
+// nothing for it.
+class StringSlots {
+ public:
+  static constexpr int kCount = 8;
+  StringSlots() = default;
+  StringSlots(const StringSlots&) = delete;
+  StringSlots& operator=(const StringSlots&) = delete;
+  ~StringSlots() {
+    for (int i = 0; i < built_; ++i) slot(i)->~basic_string();
+  }
+  std::string& operator[](int index) {
+    while (built_ <= index) new (slot(built_++)) std::string();
+    return *slot(index);
+  }
+
+ private:
+  std::string* slot(int index) { return std::launder(reinterpret_cast<std::string*>(raw_)) + index; }
+  alignas(std::string) unsigned char raw_[kCount * sizeof(std::string)];
+  int built_ = 0;
+};
+
 // The state of one evaluation. Operand tokens, built-in functions and member
 // reads push onto it; operators work on its top entries.
 struct Evaluation {
   static constexpr int kDepth = 8;
   double numbers[kDepth];
-  std::string strings[kDepth];
+  StringSlots strings;
   int numberCount = 0;
   int stringCount = 0;
   uint8_t kind = kStringResult;  // the kind of the value produced last
