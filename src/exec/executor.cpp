@@ -42,6 +42,8 @@ void postCallCheck(Runtime& rt) {
 
 void RunStatements(Runtime& rt) {
   rt.stack.check();
+  // The CallFrame of the current level exists before the first statement.
+  ensureCallFrame(rt);
   CodeStream& code = rt.code;
   // The opcode is read before the loop test, so the last byte of the stream
   // is never executed.
@@ -60,7 +62,8 @@ void RunStatements(Runtime& rt) {
           case SubJumpIfFalse: {
             evaluateScratch(rt);
             int32_t distance = code.readInt();
-            if (rt.scratch.number == 0) code.skip(distance);
+            // An unordered comparison (a NaN condition) counts as 0.
+            if (!(rt.scratch.number != 0)) code.skip(distance);
             break;
           }
           case SubExitCall:

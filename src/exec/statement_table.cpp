@@ -1,6 +1,8 @@
 // Statement handlers by opcode and sub-statement code.
 #include <array>
 
+#include "exec/control_flow.h"
+#include "exec/declare.h"
 #include "exec/executor.h"
 #include "exec/opcodes.h"
 #include "statements/output.h"
@@ -13,11 +15,25 @@ using Table = std::array<StatementHandler, 256>;
 
 constexpr Table makeOpcodeHandlers() {
   Table t{};
+  t[OpAssignGlobal] = execAssignGlobal;
+  t[OpAssignGlobalElement] = execAssignElement;
+  t[OpAssignLocal] = execAssignLocal;
   return t;
 }
 
 constexpr Table makeSubStatementHandlers() {
   Table t{};
+  t[SubDeclare] = execDeclare;
+  t[SubResizeArray] = execResizeArray;
+  t[SubFillArray] = execFillArray;
+  t[SubCountLoopBegin] = execCountLoopBegin;
+  t[SubCountLoopNext] = execCountLoopNext;
+  t[SubCountLoopExit] = execCountLoopExit;
+  t[SubLocalCall] = execLocalCall;
+  t[SubLocalReturn] = execLocalReturn;
+  t[SubChoiceBegin] = execChoiceBegin;
+  t[SubChoiceTest] = execChoiceTest;
+  t[SubChoiceEnd] = execChoiceEnd;
   t[SubPrint] = execPrint;
   t[SubPrintPage] = execPrintPage;
   t[SubPrintPrinter] = execPrintPrinter;

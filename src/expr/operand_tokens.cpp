@@ -4,12 +4,16 @@
 
 #include "expr/evaluator.h"
 #include "expr/tokens.h"
+#include "expr/variables.h"
 
 namespace carrier {
 namespace {
 
 constexpr std::array<TokenHandler, 256> makeOperandTokens() {
   std::array<TokenHandler, 256> table{};
+  table[TokVariable] = tokVariable;
+  table[TokElement] = tokElement;
+  table[TokLocal] = tokLocal;
   return table;
 }
 
