@@ -2,6 +2,9 @@
 #include <array>
 
 #include "builtins/functions.h"
+#include "builtins/numeric_functions.h"
+#include "builtins/string_functions.h"
+#include "builtins/system_functions.h"
 #include "expr/evaluator.h"
 
 namespace carrier {
@@ -20,6 +23,81 @@ constexpr std::array<CodeInfo, 256> functionRows = makeFunctionInfo();
 
 constexpr std::array<TokenHandler, 256> makeFunctionHandlers() {
   std::array<TokenHandler, 256> table{};
+  // Text
+  table[FnVal] = fnVal;
+  table[FnStr] = fnStr;
+  table[FnLeft] = fnLeft;
+  table[FnRight] = fnRight;
+  table[FnMid] = fnMid;
+  table[FnChr] = fnChr;
+  table[FnAsc] = fnAsc;
+  table[FnLen] = fnLen;
+  table[FnUpper] = fnUpper;
+  table[FnLower] = fnLower;
+  table[FnTrimLeft] = fnTrimLeft;
+  table[FnTrimRight] = fnTrimRight;
+  table[FnPos] = fnPos;
+  table[FnRepeat] = fnRepeat;
+  table[FnSpaces] = fnSpaces;
+  table[FnHex] = fnHex;
+  table[FnDate] = fnDate;
+  table[FnTime] = fnTime;
+  table[FnDelete] = fnDelete;
+  table[FnInsert] = fnInsert;
+  table[FnOverwrite] = fnOverwrite;
+  table[FnBin] = fnBin;
+  table[FnBase] = fnBase;
+  table[FnField] = fnField;
+  table[FnCount] = fnCount;
+  table[FnReplace] = fnReplace;
+  table[FnFormatFloat] = fnFormatFloat;
+  table[FnReverse] = fnReverse;
+  table[FnLastPos] = fnLastPos;
+  table[FnFormat] = fnFormat;
+  // Numbers
+  table[FnAbs] = fnAbs;
+  table[FnCos] = fnCos;
+  table[FnSin] = fnSin;
+  table[FnTan] = fnTan;
+  table[FnArcTan] = fnArcTan;
+  table[FnSqrt] = fnSqrt;
+  table[FnExp] = fnExp;
+  table[FnLn] = fnLn;
+  table[FnInt] = fnInt;
+  table[FnRandom] = fnRandom;
+  table[FnTimer] = fnTimer;
+  table[FnSign] = fnSign;
+  table[FnRound] = fnRound;
+  table[FnFix] = fnInt;
+  table[FnFrac] = fnFrac;
+  table[FnArcCos] = fnArcCos;
+  table[FnArcSin] = fnArcSin;
+  table[FnRgb] = fnRgb;
+  table[FnCeil] = fnCeil;
+  table[FnFloor] = fnFloor;
+  // File system, environment and system
+  table[FnArgCount] = fnArgCount;
+  table[FnArg] = fnArg;
+  table[FnEnviron] = fnEnviron;
+  table[FnCurrentDir] = fnCurrentDir;
+  table[FnFileExists] = fnFileExists;
+  table[FnDirExists] = fnDirExists;
+  table[FnFindFirst] = fnFindFirst;
+  table[FnFindNext] = fnFindNext;
+  table[FnFoundName] = fnFoundName;
+  table[FnFoundTime] = fnFoundTime;
+  table[FnFoundSize] = fnFoundSize;
+  table[FnFoundAttr] = fnFoundAttr;
+  table[FnFoundShortName] = fnFoundShortName;
+  table[FnFoundDate] = fnFoundDate;
+  table[FnFoundStamp] = fnFoundStamp;
+  table[FnIsConsole] = fnIsConsole;
+  table[FnStdInHandle] = fnStdInHandle;
+  table[FnStdOutHandle] = fnStdOutHandle;
+  table[FnExec] = fnExec;
+  table[FnAddressOf] = fnAddressOf;
+  table[FnPeekText] = fnPeekText;
+  table[FnCompareMemory] = fnCompareMemory;
   return table;
 }
 

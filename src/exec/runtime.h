@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "builtins/random_generator.h"
+#include "exec/calls.h"
 #include "exec/stores.h"
 #include "image/code_stream.h"
 #include "platform/printer.h"
 #include "platform/stdio.h"
+#include "statements/system.h"
 #include "support/stack_guard.h"
 
 namespace carrier {
@@ -63,7 +66,10 @@ class Runtime {
   char decimalSeparator = '.';  // used by every number/text conversion
   std::vector<std::string> commandLine;  // entry 0 is the program path
   int32_t callDepth = 0;    // CallDepth: the current call level, 0 in the main stream
+  RandomGenerator random;   // the random generator's seed
   Stores stores;            // variable stores, descriptors, CallFrames, control-flow stacks
+  CallState calls;          // ArgumentSlots, ReturnStack, FunctionResult, VarArg arrays
+  SystemState system;       // checked raw memory, started programs, the directory search
 
   HostIo io;                // standard handles
   BufferedOutput console;   // the run time's buffered standard output

@@ -1,12 +1,16 @@
 // Statement handlers by opcode and sub-statement code.
 #include <array>
 
+#include "builtins/numeric_functions.h"
 #include "exec/control_flow.h"
 #include "exec/declare.h"
+#include "exec/calls.h"
 #include "exec/executor.h"
 #include "exec/opcodes.h"
 #include "statements/output.h"
 #include "statements/registers.h"
+#include "statements/files.h"
+#include "statements/system.h"
 
 namespace carrier {
 namespace {
@@ -18,6 +22,9 @@ constexpr Table makeOpcodeHandlers() {
   t[OpAssignGlobal] = execAssignGlobal;
   t[OpAssignGlobalElement] = execAssignElement;
   t[OpAssignLocal] = execAssignLocal;
+  t[OpReturn] = execReturn;
+  t[OpAssignParameter] = execAssignParameter;
+  t[OpSetResult] = execSetResult;
   return t;
 }
 
@@ -34,6 +41,11 @@ constexpr Table makeSubStatementHandlers() {
   t[SubChoiceBegin] = execChoiceBegin;
   t[SubChoiceTest] = execChoiceTest;
   t[SubChoiceEnd] = execChoiceEnd;
+  t[SubCall] = execCall;
+  t[SubExitCall] = execExitCall;
+  t[SubCallVarArgs] = execCallVarArgs;
+  t[SubCallAddress] = execCallAddress;
+  t[SubCallAddressVarArgs] = execCallAddressVarArgs;
   t[SubPrint] = execPrint;
   t[SubPrintPage] = execPrintPage;
   t[SubPrintPrinter] = execPrintPrinter;
@@ -43,6 +55,24 @@ constexpr Table makeSubStatementHandlers() {
   t[SubStoreValueA] = execStoreValueA;
   t[SubStoreValueB] = execStoreValueB;
   t[SubRestoreData] = execRestoreData;
+  t[SubSeedRandom] = execSeedRandom;
+  // Files and directories
+  t[SubChangeDir] = execChangeDir;
+  t[SubChangeDrive] = execChangeDrive;
+  t[SubMakeDir] = execMakeDir;
+  t[SubRemoveDir] = execRemoveDir;
+  t[SubDeleteFile] = execDeleteFile;
+  t[SubRenameFile] = execRenameFile;
+  t[SubSaveResource] = execSaveResource;
+  // System and processes
+  t[SubSleep] = execSleep;
+  t[SubTerminate] = execTerminate;
+  t[SubRunWait] = execRunWait;
+  t[SubRun] = execRun;
+  t[SubCopyMemory] = execCopyMemory;
+  t[SubFillMemory] = execFillMemory;
+  t[SubSetEnvironment] = execSetEnvironment;
+  t[SubSetArgument] = execSetArgument;
   return t;
 }
 

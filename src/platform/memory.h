@@ -1,0 +1,58 @@
+// Raw memory at addresses that programs give: every range is checked before
+// a byte of it is touched, so a wrong address raises the access-violation
+// error and never brings the engine down.
+//
+// Program-visible addresses are 32-bit numbers (the engine is linked low, and
+// its heap lies below 2 GiB). A range is first checked by arithmetic against
+// the engine's heap, where every store lives; any other range is asked of
+// the kernel (process_vm_readv / process_vm_writev on this process, which
+// answer EFAULT for unmapped, inaccessible and, for writes, read-only pages).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace carrier {
+
+// The engine address a program's 32-bit address names.
+inline uint64_t hostAddress(int32_t programAddress) { return static_cast<uint32_t>(programAddress); }
+
+// The number a program sees for the engine address pointer + offset. An
+// address that does not fit a signed 32-bit number is never handed out
+// truncated: it raises EOutOfResources.
+int32_t programAddress(const void* pointer, int64_t offset = 0);
+
+class CheckedMemory {
+ public:
+  // True when every byte of the range can be read (written).
+  bool readable(uint64_t address, uint64_t count);
+  bool writable(uint64_t address, uint64_t count);
+
+  // Each raises the access-violation error naming the first bad address,
+  // before anything is read or written.
+  void read(uint64_t address, void* into, uint64_t count);
+  void write(uint64_t address, const void* from, uint64_t count);
+  // Copies count bytes; the two ranges may overlap.
+  void copy(uint64_t target, uint64_t source, uint64_t count);
+  void fill(uint64_t address, uint8_t value, uint64_t count);
+  // Compares byte by byte up to the first difference: a bad address that
+  // lies beyond a difference is never reached.
+  bool equal(uint64_t first, uint64_t second, uint64_t count);
+  // The bytes from address up to its first zero byte.
+  std::string readZeroTerminated(uint64_t address);
+
+ private:
+  // The first byte of the range that cannot be read (written), if any.
+  std::optional<uint64_t> firstUnreadable(uint64_t address, uint64_t count);
+  std::optional<uint64_t> firstUnwritable(uint64_t address, uint64_t count);
+  // How many bytes from address can be read, up to count.
+  uint64_t readablePrefix(uint64_t address, uint64_t count);
+  // True when the range lies inside the engine's heap (readable and writable).
+  bool insideHeap(uint64_t address, uint64_t count);
+
+  uint64_t heapStart_ = 0;  // start of the heap, found once; 0 until then
+  bool heapLooked_ = false;
+};
+
+}  // namespace carrier
