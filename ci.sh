@@ -118,7 +118,7 @@ run_fuzzer() {
   if [ ${#fuzz_user[@]} -gt 0 ]; then chown -R 65534:65534 "$corpus" "$artifacts"; fi
   local fuzz_jobs=${FUZZ_JOBS:-1}
   local parallel=()
-  [ "$fuzz_jobs" -gt 1 ] && parallel=(-fork="$fuzz_jobs" -ignore_crashes=0)
+  [ "$fuzz_jobs" -gt 1 ] && parallel=(-fork="$fuzz_jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
   step "fuzz for ${seconds} s (${fuzz_jobs} process(es))"
   # Paths are absolute: the target works in a scratch directory of its own.
   if ! "${fuzz_user[@]}" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

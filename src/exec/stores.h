@@ -89,7 +89,7 @@ class ByteStream {
   template <typename T>
   T load(int64_t offset) const {
     T value{};
-    if (static_cast<uint64_t>(offset) + sizeof(T) <= static_cast<uint64_t>(size_)) [[likely]]
+    if (offset >= 0 && offset <= size_ - static_cast<int64_t>(sizeof(T))) [[likely]]
       std::memcpy(&value, data_ + offset, sizeof(T));
     else
       loadPartial(offset, &value, sizeof(T));
@@ -100,7 +100,7 @@ class ByteStream {
   // end; a negative offset writes nothing.
   template <typename T>
   void store(int64_t offset, T value) {
-    if (static_cast<uint64_t>(offset) + sizeof(T) > static_cast<uint64_t>(size_)) [[unlikely]] {
+    if (offset < 0 || offset > size_ - static_cast<int64_t>(sizeof(T))) [[unlikely]] {
       if (offset < 0) return;
       growTo(offset + static_cast<int64_t>(sizeof(T)));
     }

@@ -1,13 +1,17 @@
 // Runs the fuzz target over saved inputs without libFuzzer, so that every
 // build (the sanitizer build too) replays the regressions and the seeds.
 // Usage: carrier_fuzz_replay FILE|DIRECTORY...
+// An input that runs longer than kSecondsPerInput counts as a hang and
+// fails the replay, as the fuzzer's time-out would.
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +21,17 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
+
+constexpr unsigned kSecondsPerInput = 10;
+const char* currentInput = "";
+
+void onAlarm(int) {
+  const char prefix[] = "carrier_fuzz_replay: hang: longer than 10 s: ";
+  (void)!::write(STDERR_FILENO, prefix, sizeof prefix - 1);
+  (void)!::write(STDERR_FILENO, currentInput, strlen(currentInput));
+  (void)!::write(STDERR_FILENO, "\n", 1);
+  ::_exit(1);
+}
 
 bool isDirectory(const std::string& path) {
   struct stat info {};
@@ -67,9 +82,13 @@ int main(int argc, char** argv) {
   }
 
   LLVMFuzzerInitialize(&argc, &argv);
+  ::signal(SIGALRM, onAlarm);
   for (size_t i = 0; i < inputs.size(); ++i) {
     std::fprintf(stderr, "replay %s\n", inputs[i].c_str());
+    currentInput = inputs[i].c_str();
+    ::alarm(kSecondsPerInput);
     LLVMFuzzerTestOneInput(contents[i].data(), contents[i].size());
+    ::alarm(0);
   }
   std::printf("replayed %zu inputs\n", inputs.size());
   return 0;
