@@ -2,6 +2,7 @@
 // objects, by token code.
 #include <array>
 
+#include "expr/call_operands.h"
 #include "expr/evaluator.h"
 #include "expr/tokens.h"
 #include "expr/variables.h"
@@ -14,6 +15,14 @@ constexpr std::array<TokenHandler, 256> makeOperandTokens() {
   table[TokVariable] = tokVariable;
   table[TokElement] = tokElement;
   table[TokLocal] = tokLocal;
+  table[TokMember] = tokMember;
+  table[TokParameter] = tokParameter;
+  table[TokCall] = tokCall;
+  table[TokCallVarArgs] = tokCallVarArgs;
+  table[TokCallExternal] = tokCallExternal;
+  table[TokCallAddress] = tokCallAddress;
+  table[TokCallAddressVarArgs] = tokCallAddressVarArgs;
+  table[TokElementMember] = tokElementMember;
   return table;
 }
 
