@@ -1,6 +1,7 @@
 // The built-in functions by code: the vocabulary rows and the handlers.
 #include <array>
 
+#include "builtins/console_input.h"
 #include "builtins/functions.h"
 #include "builtins/numeric_functions.h"
 #include "builtins/string_functions.h"
@@ -98,6 +99,17 @@ constexpr std::array<TokenHandler, 256> makeFunctionHandlers() {
   table[FnAddressOf] = fnAddressOf;
   table[FnPeekText] = fnPeekText;
   table[FnCompareMemory] = fnCompareMemory;
+  // Console input
+  table[FnInKey] = fnKeyText;
+  table[FnLineInput] = fnReadLine;
+  table[FnReadInput] = fnReadInput;
+  table[FnCursorColumn] = fnCursorColumn;
+  table[FnCursorRow] = fnCursorRow;
+  table[FnPeekScreen] = fnPeekScreen;
+  table[FnPeekPage] = fnPeekPage;
+  table[FnReadCell] = fnReadCell;
+  table[FnScreenColumns] = fnScreenColumns;
+  table[FnScreenRows] = fnScreenRows;
   return table;
 }
 

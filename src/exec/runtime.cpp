@@ -2,7 +2,7 @@
 
 namespace carrier {
 
-Runtime::Runtime(HostIo handles) : io(handles), console(handles.out) {}
+Runtime::Runtime(HostIo handles) : io(handles), console(handles.out, handles.in) {}
 
 Runtime::~Runtime() = default;
 

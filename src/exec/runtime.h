@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "builtins/random_generator.h"
+#include "console/crt.h"
 #include "exec/calls.h"
 #include "exec/stores.h"
 #include "image/code_stream.h"
+#include "platform/ports.h"
 #include "platform/printer.h"
 #include "platform/stdio.h"
+#include "platform/terminal/console_host.h"
 #include "statements/system.h"
 #include "support/stack_guard.h"
 
@@ -72,7 +75,9 @@ class Runtime {
   SystemState system;       // checked raw memory, started programs, the directory search
 
   HostIo io;                // standard handles
-  BufferedOutput console;   // the run time's buffered standard output
+  ConsoleHost console;      // standard output and input: the screen buffer, terminal and keys
+  Crt crt;                  // the console screen unit: text attribute, pages, raw-key mode
+  PortSpace ports{&console};  // I/O ports: the emulated speaker sounds through the console
   PrinterOutput printer;    // the printer text device and its open flag
 
   RuntimePolicy policy;

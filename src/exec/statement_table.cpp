@@ -7,6 +7,7 @@
 #include "exec/calls.h"
 #include "exec/executor.h"
 #include "exec/opcodes.h"
+#include "statements/console.h"
 #include "statements/output.h"
 #include "statements/registers.h"
 #include "statements/files.h"
@@ -73,6 +74,16 @@ constexpr Table makeSubStatementHandlers() {
   t[SubFillMemory] = execFillMemory;
   t[SubSetEnvironment] = execSetEnvironment;
   t[SubSetArgument] = execSetArgument;
+  // Console screen
+  t[SubConsoleColour] = execConsoleColour;
+  t[SubMoveCursor] = execMoveCursor;
+  t[SubClearScreen] = execClearScreen;
+  t[SubConsoleTitle] = execConsoleTitle;
+  t[SubPageCopy] = execPageCopy;
+  t[SubPokeScreen] = execPokeScreen;
+  t[SubPokePage] = execPokePage;
+  t[SubRawKeys] = execRawKeys;
+  t[SubTone] = execTone;
   return t;
 }
 

@@ -44,6 +44,7 @@ void reportError(Runtime& rt, const EngineError& error) {
   } catch (const EngineError&) {
     // The report below matters more than output that cannot be written.
   }
+  rt.console.restoreTerminal();  // the report appears on a terminal in its own modes
   if (rt.io.err != nullptr) {
     std::string line = error.report() + "\n";
     rt.io.err->writeBytes(line.data(), line.size());

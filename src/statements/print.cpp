@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "console/crt.h"
 #include "expr/convert.h"
 #include "expr/evaluator.h"
 #include "expr/numeric.h"
@@ -49,9 +50,14 @@ void execPrintPage(Runtime& rt) {
     execPrint(rt);
     return;
   }
-  // Pages 1 to 7 belong to the console screen; the value is still read.
-  evaluateScratch(rt);
-  rt.code.readByte();
+  // Pages 1 to 7 are the console screen's pages.
+  if (evaluateScratch(rt) != kStringResult)
+    rt.scratch.text = compactNumber(rt.scratch.number, rt.decimalSeparator);
+  ConWritePage(rt, static_cast<uint8_t>(page), rt.scratch.text);
+  if (rt.code.readByte() != kStayOnLine) {
+    rt.crt.pageX = 0;
+    ++rt.crt.pageY;
+  }
 }
 
 void execPrintPrinter(Runtime& rt) {
@@ -72,12 +78,10 @@ void execPrintStdOut(Runtime& rt) {
   bool endLine = rt.code.readByte() != kStayOnLine;
   // Bytes already printed through the buffered console go first, so the
   // order on the handle is the order of the statements.
-  rt.console.flush();
-  if (ByteSink* out = rt.io.out) {
-    // The whole text in one write, however long; the result is ignored.
-    out->writeBytes(rt.scratch.text.data(), rt.scratch.text.size());
-    if (endLine) out->writeBytes("\n", 1);
-  }
+  // The whole text in one write, however long; the result is ignored. The
+  // console screen sees these bytes too.
+  rt.console.writeDirect(rt.scratch.text);
+  if (endLine) rt.console.writeDirect("\n");
 }
 
 void execSetDecimalSeparator(Runtime& rt) {
