@@ -33,13 +33,16 @@ int32_t readFixLength(Runtime& rt) {
   return truncToInt(rt.scratch.number);
 }
 
-TFixString spaces(Stores& stores, int32_t length) {
+// Budget bytes of one fixed-length string record of a length.
+int64_t fixStringCost(int32_t length) {
+  return static_cast<int64_t>(sizeof(TFixString)) + 8 + (length > 0 ? length : 0);
+}
+
+// A record of `length` spaces; the caller has charged the budget.
+TFixString spaces(int32_t length) {
   TFixString record;
   record.length = length;
-  if (length > 0) {
-    stores.budget.charge(length);
-    record.text.assign(static_cast<size_t>(length), ' ');
-  }
+  if (length > 0) record.text.assign(static_cast<size_t>(length), ' ');
   return record;
 }
 
@@ -52,8 +55,10 @@ void setShape(ArrayDescriptor& d, int32_t base, const ArrayShape& shape) {
 // Appends count fixed-length strings of `length` spaces to the element list.
 void appendFixStrings(Stores& stores, int64_t count, int32_t length) {
   if (count <= 0) return;
-  stores.budget.charge(count * (static_cast<int64_t>(sizeof(TFixString)) + 8));
-  for (int64_t k = 0; k < count; ++k) stores.elements.fixStrings.appendNew(spaces(stores, length));
+  // Charged in one step, so that an absurd array fails before it is built.
+  int64_t cost = fixStringCost(length);
+  stores.budget.charge(count * cost);
+  for (int64_t k = 0; k < count; ++k) stores.elements.fixStrings.appendNew(spaces(length));
 }
 
 void appendVariantCells(Stores& stores, int64_t count) {
@@ -222,8 +227,10 @@ void declareScalar(Runtime& rt, bool keep) {
     if (variable < 0) listIndexError(variable);
     TFixString& entry = scope.fixStrings[variable];
     // A kept global keeps its text only when it fills the recorded length.
-    if (!global || !keep || static_cast<int64_t>(entry.text.size()) < entry.length)
-      entry = spaces(stores, length);
+    if (!global || !keep || static_cast<int64_t>(entry.text.size()) < entry.length) {
+      stores.budget.charge(length > 0 ? length : 0);
+      entry = spaces(length);
+    }
   }
 }
 
