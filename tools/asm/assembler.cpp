@@ -1,0 +1,622 @@
+#include "asm/assembler.h"
+
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+
+#include "asm/form_io.h"
+#include "asm/forms.h"
+#include "asm/numbers.h"
+#include "exec/opcodes.h"
+#include "expr/tokens.h"
+
+namespace carrier::tools {
+namespace {
+
+constexpr uint8_t kSkippedTag = 10;
+constexpr uint8_t kResourceTag = 18;
+constexpr uint8_t kTextItem = 2;
+
+struct OperatorAlias {
+  const char* symbol;
+  uint8_t token;
+};
+constexpr OperatorAlias kOperators[] = {
+    {"+", TokAdd},     {"-", TokSubtract},     {"*", TokMultiply}, {"/", TokDivide},
+    {"^", TokPower},   {"=", TokEqual},        {"<>", TokNotEqual}, {">", TokGreater},
+    {"<", TokLess},    {">=", TokGreaterEqual}, {"<=", TokLessEqual},
+};
+
+class Assembler final : public FormIo {
+ public:
+  Assembler(const std::string& text, const std::string& fileName, const std::string& baseDirectory)
+      : tokens_(lex(text, fileName)), file_(fileName), baseDirectory_(baseDirectory) {}
+
+  std::vector<uint8_t> run() {
+    while (peek().kind != TokenKind::End) topLevelItem();
+    closeRecord();
+    if (!mainStarted_) addDefaultDataRecord();
+    resolveLabels();
+    return std::move(out_);
+  }
+
+  // -- FormIo ---------------------------------------------------------------
+
+  uint8_t byte() override { return static_cast<uint8_t>(emitInteger(integerOperand("a byte", -128, 255), 1)); }
+  uint16_t word() override {
+    return static_cast<uint16_t>(emitInteger(integerOperand("a word", -32768, 65535), 2));
+  }
+  int16_t shortValue() override {
+    return static_cast<int16_t>(emitInteger(integerOperand("a 16-bit number", -32768, 65535), 2));
+  }
+  int32_t integer() override {
+    return static_cast<int32_t>(emitInteger(integerOperand("a 32-bit number", INT32_MIN, UINT32_MAX), 4));
+  }
+  void distance() override { reference(true); }
+  void position() override { reference(false); }
+
+  void single() override {
+    const Token& token = take();
+    std::optional<float> value = parseSingle(numberText(token));
+    if (!value) fail(token, "expected a single, found " + describe(token));
+    emitScalar(*value);
+  }
+  void real() override {
+    const Token& token = take();
+    std::optional<double> value = parseDouble(numberText(token));
+    if (!value) fail(token, "expected a double, found " + describe(token));
+    emitScalar(*value);
+  }
+
+  void countedText() override {
+    const Token& token = take();
+    if (token.kind != TokenKind::String) fail(token, "expected a string, found " + describe(token));
+    emitCountedText(token);
+  }
+
+  void expression() override {
+    const Token& open = take();
+    if (!isPunct(open, "(")) fail(open, "expected an expression '(...)', found " + describe(open));
+    while (true) {
+      const Token& token = peek();
+      if (isPunct(token, ")")) {
+        take();
+        emit(TokEnd);
+        return;
+      }
+      if (token.kind == TokenKind::End) fail(open, "expression not closed");
+      expressionItem();
+    }
+  }
+
+  uint8_t marker() override {
+    const Token& token = peek();
+    if (token.kind == TokenKind::Symbol && token.text == "-") {
+      take();
+      emit(kAbsent);
+      return kAbsent;
+    }
+    uint8_t value = kPresent;
+    if (token.kind == TokenKind::Hash) value = explicitMarker();
+    emit(value);
+    return value;
+  }
+
+  void list() override {
+    const Token& open = take();
+    if (!isPunct(open, "{")) fail(open, "expected a list '{...}', found " + describe(open));
+    while (true) {
+      const Token& token = peek();
+      if (isPunct(token, "}")) {
+        take();
+        emit(kAbsent);
+        return;
+      }
+      if (token.kind == TokenKind::End) fail(open, "list not closed");
+      emit(token.kind == TokenKind::Hash ? explicitMarker() : kPresent);
+      expression();
+    }
+  }
+
+  void subscripts() override { bracketList(true); }
+  void countedList() override { bracketList(false); }
+
+  void postCall() override {
+    const Token& token = peek();
+    if (token.kind != TokenKind::Directive || token.text != ".postcall") return;
+    take();
+    emit(kPostCallBlock);
+    // The block runs up to the statement that ends its run.
+    while (true) {
+      const Token& next = peek();
+      if (next.kind == TokenKind::End || isPunct(next, ")"))
+        fail(token, "post-call block not ended by OpEndBlock, OpReturn or SubExitCall");
+      if (next.kind == TokenKind::Label) {
+        defineLabel(take());
+      } else if (next.kind == TokenKind::Directive) {
+        take();
+        if (next.text == ".postcall")
+          emit(kPostCallBlock);
+        else
+          rawDirective(next);
+      } else if (statement(false)) {
+        return;
+      }
+    }
+  }
+
+  void unknownForm(const char*) override {}  // the operands follow as raw directives
+
+ private:
+  struct Fixup {
+    size_t at;
+    std::string label;
+    bool relative;
+    int line;
+  };
+
+  // -- Tokens -----------------------------------------------------------------
+
+  const Token& peek() const { return tokens_[at_]; }
+  const Token& take() {
+    const Token& token = tokens_[at_];
+    if (token.kind != TokenKind::End) ++at_;
+    return token;
+  }
+  static bool isPunct(const Token& token, const char* text) {
+    return token.kind == TokenKind::Punct && token.text == text;
+  }
+  static std::string describe(const Token& token) {
+    switch (token.kind) {
+      case TokenKind::End: return "the end of the file";
+      case TokenKind::String: return "a string";
+      case TokenKind::Label: return "'" + token.text + ":'";
+      case TokenKind::Prefixed: return "'" + token.text + ":" + token.value + "'";
+      default: return "'" + token.text + "'";
+    }
+  }
+  [[noreturn]] void fail(const Token& token, const std::string& message) const {
+    throw AsmError(file_ + ":" + std::to_string(token.line) + ": " + message);
+  }
+  // The text of a number-like token: numbers, #bits, inf and nan.
+  static std::string numberText(const Token& token) {
+    switch (token.kind) {
+      case TokenKind::Number:
+      case TokenKind::Hash:
+      case TokenKind::Name: return token.text;
+      default: return {};
+    }
+  }
+
+  // -- Output -----------------------------------------------------------------
+
+  void emit(uint8_t value) { out_.push_back(value); }
+  int64_t emitInteger(int64_t value, int width) {
+    auto bits = static_cast<uint64_t>(value);
+    for (int i = 0; i < width; ++i) emit(static_cast<uint8_t>(bits >> (8 * i)));
+    return value;
+  }
+  template <typename T>
+  void emitScalar(T value) {
+    uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out_.insert(out_.end(), bytes, bytes + sizeof(T));
+  }
+  void emitBytes(const std::string& bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
+  void emitCountedText(const Token& token) {
+    if (token.value.size() > 65535) fail(token, "a string holds at most 65535 bytes");
+    emitInteger(static_cast<int64_t>(token.value.size()), 2);
+    emitBytes(token.value);
+  }
+  void patchInteger(size_t at, int64_t value, int width) {
+    auto bits = static_cast<uint64_t>(value);
+    for (int i = 0; i < width; ++i) out_[at + i] = static_cast<uint8_t>(bits >> (8 * i));
+  }
+
+  // -- Operands ---------------------------------------------------------------
+
+  int64_t integerOperand(const char* what, int64_t low, int64_t high) {
+    const Token& token = take();
+    std::optional<int64_t> value;
+    if (token.kind == TokenKind::Number) value = parseInteger(token.text);
+    if (!value) fail(token, std::string("expected ") + what + ", found " + describe(token));
+    if (*value < low || *value > high)
+      fail(token, std::string(what) + " must lie in " + std::to_string(low) + ".." +
+                      std::to_string(high) + ", found " + token.text);
+    return *value;
+  }
+
+  uint8_t explicitMarker() {
+    const Token& token = take();
+    std::optional<int64_t> value = parseInteger(token.value);
+    if (!value || *value < 0 || *value > 255) fail(token, "a marker byte must lie in 0..255");
+    if (*value == kAbsent) fail(token, "#11 is the absent marker: write '-' (or '}' to end a list)");
+    return static_cast<uint8_t>(*value);
+  }
+
+  // A label (resolved at the end) or a number as it stands.
+  void reference(bool relative) {
+    const Token& token = take();
+    if (token.kind == TokenKind::Name) {
+      fixups_.push_back(Fixup{out_.size(), token.text, relative, token.line});
+      emitInteger(0, 4);
+      return;
+    }
+    std::optional<int64_t> value;
+    if (token.kind == TokenKind::Number) value = parseInteger(token.text);
+    if (!value || *value < INT32_MIN || *value > UINT32_MAX)
+      fail(token, std::string("expected a label or a 32-bit ") +
+                      (relative ? "distance" : "position") + ", found " + describe(token));
+    emitInteger(*value, 4);
+  }
+
+  // [#n e1 e2 ...]: a count byte, then the expressions.
+  void bracketList(bool subscriptList) {
+    const Token& open = take();
+    if (!isPunct(open, "[")) fail(open, "expected a subscript list '[...]', found " + describe(open));
+    size_t countAt = out_.size();
+    emit(0);
+    std::optional<int64_t> explicitCount;
+    if (peek().kind == TokenKind::Hash) {
+      const Token& hash = take();
+      explicitCount = parseInteger(hash.value);
+      if (!explicitCount || *explicitCount < 0 || *explicitCount > 255)
+        fail(hash, "a count must lie in 0..255");
+    }
+    int64_t count = 0;
+    while (!isPunct(peek(), "]")) {
+      if (peek().kind == TokenKind::End) fail(open, "subscript list not closed");
+      expression();
+      ++count;
+    }
+    take();
+    if (!explicitCount && count > 255) fail(open, "at most 255 expressions in a list");
+    if (!explicitCount && count == 0 && subscriptList)
+      fail(open, "a subscript list needs an expression (a count of 0 still reads one: write [#0 (...)])");
+    out_[countAt] = static_cast<uint8_t>(explicitCount ? *explicitCount : count);
+  }
+
+  // -- Expressions ------------------------------------------------------------
+
+  void expressionItem() {
+    const Token& token = take();
+    switch (token.kind) {
+      case TokenKind::String:
+        emit(TokLiteral);
+        emit(LitString);
+        emitCountedText(token);
+        return;
+      case TokenKind::Number: return bareNumber(token);
+      case TokenKind::Prefixed: return prefixedLiteral(token);
+      case TokenKind::Symbol:
+        for (const OperatorAlias& alias : kOperators) {
+          if (token.text == alias.symbol) {
+            emit(alias.token);
+            return;
+          }
+        }
+        break;
+      case TokenKind::Name: {
+        std::optional<NamedCode> named = lookupName(token.text);
+        if (named && named->kind == NameKind::Token) {
+          emit(named->code);
+          tokenForm(*this, named->code);
+          return;
+        }
+        if (named && named->kind == NameKind::Function) {
+          emit(TokFunction);
+          emit(named->code);
+          functionForm(*this, named->code);
+          return;
+        }
+        fail(token, "unknown expression token '" + token.text + "'");
+      }
+      case TokenKind::Directive:
+        if (token.text == ".postcall") fail(token, "'.postcall' belongs right after a call");
+        return rawDirective(token);
+      case TokenKind::Punct:
+        if (token.text == "(")
+          fail(token, "'(' inside an expression: nested expressions are the operands of tokens "
+                      "and functions, e.g. FnLen (\"abc\")");
+        break;
+      default: break;
+    }
+    fail(token, "unexpected " + describe(token) + " in an expression");
+  }
+
+  // 5 is a long (form 3), 2.5 and integers beyond 32 bits are doubles (form 7).
+  void bareNumber(const Token& token) {
+    emit(TokLiteral);
+    std::optional<int64_t> integerValue = parseInteger(token.text);
+    if (integerValue && *integerValue >= INT32_MIN && *integerValue <= INT32_MAX) {
+      emit(LitLong);
+      emitInteger(*integerValue, 4);
+      return;
+    }
+    std::optional<double> value = integerValue ? std::optional<double>(static_cast<double>(*integerValue))
+                                               : parseDouble(token.text);
+    if (!value) fail(token, "bad number '" + token.text + "'");
+    emit(LitDouble);
+    emitScalar(*value);
+  }
+
+  void prefixedLiteral(const Token& token) {
+    emit(TokLiteral);
+    if (token.text == "lit") {
+      std::optional<int64_t> form = parseInteger(token.value);
+      if (!form || *form < 0 || *form > 255) fail(token, "lit: takes a form byte 0..255");
+      emit(static_cast<uint8_t>(*form));
+      return;
+    }
+    std::optional<uint8_t> form = literalFormByName(token.text);
+    if (!form || *form == LitString)
+      fail(token, "unknown literal form '" + token.text + ":' (byte, short, long, word, long2, "
+                  "single, double, lit)");
+    emit(*form);
+    auto integerIn = [&](int64_t low, int64_t high) {
+      std::optional<int64_t> value = parseInteger(token.value);
+      if (!value || *value < low || *value > high)
+        fail(token, token.text + ": needs an integer in " + std::to_string(low) + ".." +
+                        std::to_string(high) + ", found '" + token.value + "'");
+      return *value;
+    };
+    switch (*form) {
+      case LitByte: emitInteger(integerIn(0, 255), 1); break;
+      case LitShort: emitInteger(integerIn(-32768, 32767), 2); break;
+      case LitWord: emitInteger(integerIn(0, 65535), 2); break;
+      case LitLong:
+      case LitLong2: emitInteger(integerIn(INT32_MIN, INT32_MAX), 4); break;
+      case LitSingle: {
+        std::optional<float> value = parseSingle(token.value);
+        if (!value) fail(token, "bad single '" + token.value + "'");
+        emitScalar(*value);
+        break;
+      }
+      default: {
+        std::optional<double> value = parseDouble(token.value);
+        if (!value) fail(token, "bad double '" + token.value + "'");
+        emitScalar(*value);
+      }
+    }
+  }
+
+  // -- Statements -------------------------------------------------------------
+
+  // Parses one statement by name; returns true when it ends its run. The
+  // first statement at the top level opens the main stream.
+  bool statement(bool topLevel) {
+    const Token& token = take();
+    if (token.kind != TokenKind::Name)
+      fail(token, "expected a statement, a label or a directive, found " + describe(token));
+    std::optional<NamedCode> named = lookupName(token.text);
+    if (!named || (named->kind != NameKind::Opcode && named->kind != NameKind::SubStatement)) {
+      if (named) fail(token, "'" + token.text + "' is an expression token, not a statement");
+      fail(token, "unknown statement '" + token.text + "'");
+    }
+    if (topLevel) enterMain();
+    uint8_t opcode = OpStatement;
+    uint8_t subcode = 0;
+    if (named->kind == NameKind::Opcode) {
+      opcode = named->code;
+      emit(opcode);
+      if (opcode == OpStatement) {
+        // OpStatement N ...: the subcode written as a number.
+        size_t subAt = out_.size();
+        opcodeForm(*this, opcode);
+        subcode = out_[subAt];
+      } else {
+        opcodeForm(*this, opcode);
+      }
+    } else {
+      subcode = named->code;
+      emit(OpStatement);
+      emit(subcode);
+      subStatementForm(*this, subcode);
+    }
+    return endsRun(opcode, subcode);
+  }
+
+  void defineLabel(const Token& token) {
+    if (labels_.count(token.text)) fail(token, "label '" + token.text + "' defined twice");
+    labels_[token.text] = static_cast<int64_t>(out_.size());
+  }
+
+  void topLevelItem() {
+    const Token& token = peek();
+    switch (token.kind) {
+      case TokenKind::Label: defineLabel(take()); return;
+      case TokenKind::Directive:
+        take();
+        return directive(token);
+      default: statement(true);
+    }
+  }
+
+  // -- Records and directives -------------------------------------------------
+
+  enum class Record { None, Skipped, Resource, Data };
+
+  void requireHeader(const Token& token) {
+    if (mainStarted_) fail(token, token.text + " must come before the main statement stream");
+  }
+
+  void openRecord(Record kind, uint8_t tag) {
+    closeRecord();
+    emit(tag);
+    lengthAt_ = out_.size();
+    emitInteger(0, 4);
+    record_ = kind;
+  }
+
+  // Writes the open record's length: skipped and data records count the
+  // length field itself, resource records only the body.
+  void closeRecord() {
+    if (record_ == Record::None) return;
+    size_t body = out_.size() - lengthAt_ - 4;
+    int64_t length = static_cast<int64_t>(body) + (record_ == Record::Resource ? 0 : 4);
+    if (length > INT32_MAX) throw AsmError(file_ + ": a record is larger than 2 GiB");
+    patchInteger(lengthAt_, length, 4);
+    record_ = Record::None;
+  }
+
+  void addDefaultDataRecord() {
+    if (dataSeen_ || noData_) return;
+    openRecord(Record::Data, 0);
+    closeRecord();
+    dataSeen_ = true;
+  }
+
+  void enterMain() {
+    if (mainStarted_) return;
+    closeRecord();
+    addDefaultDataRecord();
+    mainStarted_ = true;
+  }
+
+  void requireRaw(const Token& token) {
+    if (mainStarted_ || record_ != Record::None || noData_) return;
+    fail(token, "raw bytes before the first statement: write .main before them (or open a "
+                "record with .skipped, .resource or .data, or write .nodata)");
+  }
+
+  void requireData(const Token& token) {
+    if (record_ != Record::Data) fail(token, token.text + " belongs inside the data record (.data)");
+  }
+
+  void directive(const Token& token) {
+    const std::string& name = token.text;
+    if (name == ".skipped" || name == ".resource") {
+      requireHeader(token);
+      if (dataSeen_) fail(token, name + " must come before the data record");
+      bool skipped = name == ".skipped";
+      if (skipped && resourceSeen_)
+        fail(token, ".skipped must come before the resources (a tag 10 after a resource opens the "
+                    "data record)");
+      resourceSeen_ = resourceSeen_ || !skipped;
+      openRecord(skipped ? Record::Skipped : Record::Resource, skipped ? kSkippedTag : kResourceTag);
+    } else if (name == ".data") {
+      requireHeader(token);
+      if (dataSeen_ || noData_) fail(token, "only one data record (and none after .nodata)");
+      uint8_t tag = 0;
+      if (peek().kind == TokenKind::Name && peek().text == "tag") {
+        take();
+        tag = static_cast<uint8_t>(integerOperand("a tag byte", 0, 255));
+        if (tag == kResourceTag || (tag == kSkippedTag && !resourceSeen_))
+          fail(token, "a data record with tag " + std::to_string(tag) +
+                          " would be read as another record");
+      }
+      openRecord(Record::Data, tag);
+      dataSeen_ = true;
+    } else if (name == ".nodata") {
+      requireHeader(token);
+      if (dataSeen_) fail(token, ".nodata after a data record");
+      closeRecord();
+      noData_ = true;
+    } else if (name == ".main") {
+      requireHeader(token);
+      enterMain();
+    } else if (name == ".text") {
+      requireData(token);
+      const Token& text = take();
+      if (text.kind != TokenKind::String) fail(text, ".text needs a string");
+      emit(kTextItem);
+      emitCountedText(text);
+    } else if (name == ".item") {
+      requireData(token);
+      uint8_t lead = kPresent;
+      if (peek().kind == TokenKind::Hash) {
+        const Token& hash = take();
+        std::optional<int64_t> value = parseInteger(hash.value);
+        if (!value || *value < 0 || *value > 255) fail(hash, "a lead byte must lie in 0..255");
+        if (*value == kTextItem) fail(hash, "the lead byte 2 opens a text item: use .text");
+        lead = static_cast<uint8_t>(*value);
+      }
+      emit(lead);
+      expression();
+    } else if (name == ".postcall") {
+      if (!mainStarted_) fail(token, ".postcall belongs in the main stream");
+      emit(kPostCallBlock);
+    } else {
+      requireRaw(token);
+      rawDirective(token);
+    }
+  }
+
+  // .byte/.word/.dword/.dist/.single/.double/.bytes/.file: bytes as written.
+  void rawDirective(const Token& token) {
+    const std::string& name = token.text;
+    auto listOf = [&](auto one) {
+      one();
+      while (isPunct(peek(), ",")) {
+        take();
+        one();
+      }
+    };
+    if (name == ".byte") {
+      listOf([&] { byte(); });
+    } else if (name == ".word") {
+      listOf([&] { word(); });
+    } else if (name == ".dword") {
+      listOf([&] { position(); });
+    } else if (name == ".dist") {
+      listOf([&] { distance(); });
+    } else if (name == ".single") {
+      listOf([&] { single(); });
+    } else if (name == ".double") {
+      listOf([&] { real(); });
+    } else if (name == ".bytes") {
+      listOf([&] {
+        const Token& text = take();
+        if (text.kind != TokenKind::String) fail(text, ".bytes needs a string");
+        emitBytes(text.value);
+      });
+    } else if (name == ".file") {
+      const Token& path = take();
+      if (path.kind != TokenKind::String) fail(path, ".file needs a file name string");
+      std::string full = !path.value.empty() && path.value[0] == '/' ? path.value
+                                                                     : baseDirectory_ + "/" + path.value;
+      std::ifstream in(full, std::ios::binary);
+      if (!in) fail(path, "cannot read '" + full + "'");
+      std::ostringstream content;
+      content << in.rdbuf();
+      emitBytes(content.str());
+    } else {
+      fail(token, "unknown directive '" + name + "'");
+    }
+  }
+
+  void resolveLabels() {
+    for (const Fixup& fixup : fixups_) {
+      auto found = labels_.find(fixup.label);
+      if (found == labels_.end())
+        throw AsmError(file_ + ":" + std::to_string(fixup.line) + ": unknown label '" + fixup.label + "'");
+      int64_t value = fixup.relative ? found->second - static_cast<int64_t>(fixup.at + 4) : found->second;
+      patchInteger(fixup.at, value, 4);
+    }
+  }
+
+  std::vector<Token> tokens_;
+  std::string file_;
+  std::string baseDirectory_;
+  size_t at_ = 0;
+  std::vector<uint8_t> out_;
+  std::map<std::string, int64_t> labels_;
+  std::vector<Fixup> fixups_;
+  Record record_ = Record::None;
+  size_t lengthAt_ = 0;
+  bool mainStarted_ = false;
+  bool dataSeen_ = false;
+  bool resourceSeen_ = false;
+  bool noData_ = false;
+};
+
+}  // namespace
+
+std::vector<uint8_t> assemble(const std::string& text, const std::string& fileName,
+                              const std::string& baseDirectory) {
+  return Assembler(text, fileName, baseDirectory).run();
+}
+
+}  // namespace carrier::tools

@@ -1,0 +1,100 @@
+// carrier-as: assembles a text program into a code payload, and with -o
+// binds it to the engine as an executable program.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "asm/assembler.h"
+#include "asm/program_file.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: carrier-as FILE.cas [-o PROGRAM] [--payload OUT] [--engine PATH]\n"
+    "\n"
+    "Assembles the text form of a program (docs/assembler.md) into a code payload.\n"
+    "\n"
+    "  -o PROGRAM     bind: the engine, then the payload, then its 4-byte length,\n"
+    "                 written as an executable program\n"
+    "  --payload OUT  write the bare payload and its 4-byte length to OUT\n"
+    "                 (carrier-run and carrier-dis read it; '-' is standard output)\n"
+    "  --engine PATH  the engine to bind (default: 'carrier' beside carrier-as)\n"
+    "  --help         this text\n"
+    "\n"
+    "Without -o and --payload the bare payload goes to standard output.\n"
+    "FILE may be '-' for standard input.\n";
+
+int usageError(const std::string& message) {
+  std::cerr << "carrier-as: " << message << "\n" << kUsage;
+  return 2;
+}
+
+void writeOutput(const std::string& path, const std::vector<uint8_t>& bytes, bool executable) {
+  if (path == "-") {
+    if (isatty(STDOUT_FILENO)) throw carrier::tools::ToolError("will not write a payload to a terminal; use -o or --payload");
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+      throw carrier::tools::ToolError(std::string("cannot write standard output: ") + std::strerror(errno));
+    return;
+  }
+  carrier::tools::writeWholeFile(path, bytes, executable);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string input, program, payloadOut, engine;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](const char* option) -> std::string {
+      if (i + 1 >= argc) throw std::invalid_argument(std::string(option) + " needs a value");
+      return argv[++i];
+    };
+    try {
+      if (arg == "--help" || arg == "-h") {
+        std::cout << kUsage;
+        return 0;
+      } else if (arg == "-o") {
+        program = value("-o");
+      } else if (arg == "--payload") {
+        payloadOut = value("--payload");
+      } else if (arg == "--engine") {
+        engine = value("--engine");
+      } else if (arg.size() > 1 && arg[0] == '-') {
+        return usageError("unknown option '" + arg + "'");
+      } else if (input.empty()) {
+        input = arg;
+      } else {
+        return usageError("more than one input file");
+      }
+    } catch (const std::invalid_argument& error) {
+      return usageError(error.what());
+    }
+  }
+  if (input.empty()) return usageError("no input file");
+
+  try {
+    std::vector<uint8_t> source = carrier::tools::readWholeFile(input == "-" ? "/dev/stdin" : input);
+    std::string directory = ".";
+    if (size_t slash = input.rfind('/'); slash != std::string::npos) directory = input.substr(0, slash);
+    std::vector<uint8_t> payload = carrier::tools::assemble(
+        std::string(source.begin(), source.end()), input == "-" ? "<stdin>" : input, directory);
+
+    if (!program.empty()) {
+      if (engine.empty()) engine = carrier::tools::ownDirectory() + "/carrier";
+      std::vector<uint8_t> engineBytes = carrier::tools::readWholeFile(engine);
+      writeOutput(program, carrier::tools::bind(engineBytes, payload), true);
+    }
+    if (!payloadOut.empty()) writeOutput(payloadOut, carrier::tools::withTrailer(payload), false);
+    if (program.empty() && payloadOut.empty()) writeOutput("-", carrier::tools::withTrailer(payload), false);
+  } catch (const carrier::tools::AsmError& error) {
+    std::cerr << error.what() << "\n";
+    return 1;
+  } catch (const carrier::tools::ToolError& error) {
+    std::cerr << "carrier-as: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
