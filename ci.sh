@@ -133,8 +133,9 @@ run_fuzzer() {
 cmd_example() {
   ensure_packages "${build_packages[@]}"
   build_release
-  local assembler=$release_dir/tools/carrier-as
-  [ -x "$assembler" ] || fail "the assembler ($assembler) was not built"
+  local assembler=$release_dir/carrier-as
+  [ -x "$assembler" ] || assembler=$release_dir/tools/carrier-as
+  [ -x "$assembler" ] || fail "the assembler (carrier-as) was not built in $release_dir"
   step "assemble, bind and run examples/hello.cas"
   "$assembler" "$root/examples/hello.cas" -o "$release_dir/hello"
   "$release_dir/hello"
