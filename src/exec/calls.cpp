@@ -52,8 +52,7 @@ void ArgumentSlots::setDescriptor(int64_t area, int64_t slot, ArgumentDescriptor
   descriptors_[at] = value;
 }
 
-void ArgumentSlots::growFor(int32_t depth) {
-  int64_t needed = (static_cast<int64_t>(depth) + 1) * kSlotsPerArea;
+void ArgumentSlots::grow(int64_t needed) {
   // The numeric store decides for itself and the descriptors; the string
   // store decides for itself.
   if (static_cast<int64_t>(numbers_.size()) < needed) {

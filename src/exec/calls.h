@@ -77,7 +77,12 @@ class ArgumentSlots {
 
   // Makes area `depth` exist before code at that depth can call: each store
   // that is too short is grown once by 12 slots.
-  void growFor(int32_t depth);
+  void growFor(int32_t depth) {
+    int64_t needed = (static_cast<int64_t>(depth) + 1) * kSlotsPerArea;
+    if (static_cast<int64_t>(numbers_.size()) < needed ||
+        static_cast<int64_t>(strings_.size()) < needed) [[unlikely]]
+      grow(needed);
+  }
 
   size_t numberSlots() const { return numbers_.size(); }
   size_t textSlots() const { return strings_.size(); }
@@ -85,6 +90,7 @@ class ArgumentSlots {
 
  private:
   static int64_t entry(int64_t area, int64_t slot) { return area * kSlotsPerArea + slot; }
+  void grow(int64_t needed);
   std::string& textEntry(int64_t area, int64_t slot);
 
   std::vector<double> numbers_;
