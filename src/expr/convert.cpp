@@ -78,6 +78,86 @@ bool incrementDigits(char* begin, char* end) {
   return true;
 }
 
+// magnitude * 10^decimals computed exactly in 128 bits: its integer part
+// and whether the rest is at least one half (halves round away from zero).
+struct Scaled {
+  unsigned __int128 units = 0;
+  bool roundsUp = false;
+};
+
+constexpr uint64_t kPowersOfTen[20] = {1ull,
+                                       10ull,
+                                       100ull,
+                                       1000ull,
+                                       10000ull,
+                                       100000ull,
+                                       1000000ull,
+                                       10000000ull,
+                                       100000000ull,
+                                       1000000000ull,
+                                       10000000000ull,
+                                       100000000000ull,
+                                       1000000000000ull,
+                                       10000000000000ull,
+                                       100000000000000ull,
+                                       1000000000000000ull,
+                                       10000000000000000ull,
+                                       100000000000000000ull,
+                                       1000000000000000000ull,
+                                       10000000000000000000ull};
+
+// False when the product does not fit: decimals beyond 19 or a magnitude
+// of 2^63 or more.
+bool scaleExactly(double magnitude, int decimals, Scaled& out) {
+  if (decimals < 0 || decimals > 19) return false;
+  uint64_t bits = std::bit_cast<uint64_t>(magnitude);
+  int biased = static_cast<int>(bits >> 52);
+  uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+  int exponent = -1074;
+  if (biased != 0) {
+    mantissa |= uint64_t{1} << 52;
+    exponent = biased - 1075;
+  }
+  if (exponent > 10) return false;
+  // mantissa < 2^53 and 10^19 < 2^64: the product is below 2^117.
+  unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * kPowersOfTen[decimals];
+  if (exponent >= 0) {
+    out.units = product << exponent;
+    out.roundsUp = false;
+  } else if (-exponent >= 118) {
+    out.units = 0;  // below one half
+    out.roundsUp = false;
+  } else {
+    int shift = -exponent;
+    out.units = product >> shift;
+    unsigned __int128 rest = product & ((static_cast<unsigned __int128>(1) << shift) - 1);
+    out.roundsUp = rest >= (static_cast<unsigned __int128>(1) << (shift - 1));
+  }
+  return true;
+}
+
+// Writes a 128-bit integer in decimal with at least `minimum` digits.
+char* writeUnits(unsigned __int128 units, int minimum, char* out) {
+  constexpr uint64_t kChunk = 10000000000000000000ull;  // 10^19
+  char digits[48];
+  char* end = digits;
+  if (units >> 64) {
+    auto high = static_cast<uint64_t>(units / kChunk);
+    auto low = static_cast<uint64_t>(units % kChunk);
+    end = std::to_chars(digits, digits + 24, high).ptr;
+    char lowDigits[24];
+    char* lowEnd = std::to_chars(lowDigits, lowDigits + sizeof lowDigits, low).ptr;
+    int length = static_cast<int>(lowEnd - lowDigits);
+    end = std::fill_n(end, 19 - length, '0');
+    end = std::copy(lowDigits, lowEnd, end);
+  } else {
+    end = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(units)).ptr;
+  }
+  int length = static_cast<int>(end - digits);
+  out = std::fill_n(out, std::max(0, minimum - length), '0');
+  return std::copy(digits, end, out);
+}
+
 // A positive magnitude rounded to `count` significant digits (1..18):
 // value = 0.d1d2...dcount x 10^exponent, trailing zeros kept.
 struct SignificantDigits {
@@ -98,8 +178,39 @@ int readScientific(const char* text, const char* end, char* digits, int count) {
   return negative ? -exponent : exponent;
 }
 
+// The exact path of roundSignificant for magnitudes whose rounding place
+// lies within 19 decimals of the units (about 1E-5 to 1E18 for 15 digits).
+bool roundSignificantExactly(double magnitude, int count, SignificantDigits& out) {
+  if (magnitude < 1e-5 || magnitude >= 1e18) return false;
+  // An estimate of E from the binary exponent (log10 2 ~ 1233 / 4096), then
+  // corrected: the unrounded scaled value must have exactly `count` digits.
+  int binaryExponent = static_cast<int>(std::bit_cast<uint64_t>(magnitude) >> 52) - 1022;
+  int exponent = (binaryExponent * 1233) >> 12;
+  Scaled scaled;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!scaleExactly(magnitude, count - exponent, scaled)) return false;
+    if (scaled.units < kPowersOfTen[count - 1]) {
+      --exponent;
+    } else if (scaled.units >= kPowersOfTen[count]) {
+      ++exponent;
+    } else {
+      uint64_t rounded = static_cast<uint64_t>(scaled.units) + (scaled.roundsUp ? 1 : 0);
+      if (rounded == kPowersOfTen[count]) {
+        rounded = kPowersOfTen[count - 1];
+        ++exponent;
+      }
+      std::to_chars(out.digits, out.digits + sizeof out.digits, rounded);
+      out.count = count;
+      out.exponent = exponent;
+      return true;
+    }
+  }
+  return false;
+}
+
 void roundSignificant(double magnitude, int count, SignificantDigits& out) {
   char text[48];
+  if (roundSignificantExactly(magnitude, count, out)) return;
   auto written =
       std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, count - 1);
   int first = readScientific(text, written.ptr, out.digits, count);
@@ -124,6 +235,16 @@ void roundSignificant(double magnitude, int count, SignificantDigits& out) {
 // decimals (no point for 0), rounded with ties away from zero; returns the
 // end. The buffer holds kFixedBufferSize characters.
 char* writeFixed(double magnitude, int decimals, char* buffer) {
+  Scaled scaled;
+  if (scaleExactly(magnitude, decimals, scaled)) {
+    char* end = writeUnits(scaled.units + (scaled.roundsUp ? 1 : 0), decimals + 1, buffer);
+    if (decimals > 0) {
+      std::memmove(end - decimals + 1, end - decimals, static_cast<size_t>(decimals));
+      end[-decimals] = '.';
+      ++end;
+    }
+    return end;
+  }
   char* limit = buffer + kFixedBufferSize - 1;  // room for a carry digit
   auto written = std::to_chars(buffer, limit, magnitude, std::chars_format::fixed, decimals);
   if (magnitude == 0 || !isHalfway(magnitude, -decimals)) return written.ptr;
