@@ -4,6 +4,7 @@
 #include "builtins/console_input.h"
 #include "builtins/functions.h"
 #include "builtins/numeric_functions.h"
+#include "builtins/program_state_functions.h"
 #include "builtins/string_functions.h"
 #include "builtins/system_functions.h"
 #include "expr/evaluator.h"
@@ -76,6 +77,25 @@ constexpr std::array<TokenHandler, 256> makeFunctionHandlers() {
   table[FnRgb] = fnRgb;
   table[FnCeil] = fnCeil;
   table[FnFloor] = fnFloor;
+  // Program state
+  table[FnVarArgCount] = fnVarArgCount;
+  table[FnVarArgStringCount] = fnVarArgStringCount;
+  table[FnVarArgNumber] = fnVarArgNumber;
+  table[FnVarArgString] = fnVarArgString;
+  table[FnArgumentNumber] = fnArgumentNumber;
+  table[FnArgumentString] = fnArgumentString;
+  table[FnValueA] = fnValueA;
+  table[FnValueB] = fnValueB;
+  table[FnLowerBound] = fnLowerBound;
+  table[FnUpperBound] = fnUpperBound;
+  table[FnReadData] = fnReadData;
+  table[FnChoose] = fnChoose;
+  table[FnResource] = fnResource;
+  table[FnResourceCount] = fnResourceCount;
+  table[FnFixedLength] = fnFixedLength;
+  table[FnNumberOf] = fnNumberOf;
+  table[FnVariantKind] = fnVariantKind;
+  table[FnFunctionResult] = fnFunctionResult;
   // File system, environment and system
   table[FnArgCount] = fnArgCount;
   table[FnArg] = fnArg;
@@ -99,6 +119,8 @@ constexpr std::array<TokenHandler, 256> makeFunctionHandlers() {
   table[FnAddressOf] = fnAddressOf;
   table[FnPeekText] = fnPeekText;
   table[FnCompareMemory] = fnCompareMemory;
+  table[FnPortInWord] = fnPortInWord;
+  table[FnPortInByte] = fnPortInByte;
   // Console input
   table[FnInKey] = fnKeyText;
   table[FnLineInput] = fnReadLine;

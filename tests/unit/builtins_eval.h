@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "builtins/functions.h"
 #include "exec/runtime.h"
@@ -32,28 +33,43 @@ struct Evaluated {
   CodePosition end = 0;  // the cursor after the expression
 };
 
-// Evaluates one expression (tokens, then the end token) as the start of the
-// main stream of `payload`; setup may prepare the runtime first.
-inline Evaluated evaluate(const Code& tokens, const std::function<void(Runtime&)>& setup = {},
-                          Payload payload = Payload()) {
+// Evaluates expressions one after the other on one fresh runtime, with
+// `payload` around them as the main stream; setup may prepare the runtime
+// first. Each result's `end` is the length its evaluation consumed.
+inline std::vector<Evaluated> evaluateAll(const std::vector<Code>& expressions,
+                                          const std::function<void(Runtime&)>& setup = {},
+                                          Payload payload = Payload()) {
   Code main;
-  main.expr(tokens).byte(0);
+  for (const Code& tokens : expressions) main.expr(tokens);
+  main.byte(0);
   auto bytes = payload.main(main).build();
   StringSink out;
   StringSource in("");
   Runtime rt({&out, &out, &in});
   rt.stack.arm();
   loadPayload(rt, bytes);
-  CodePosition start = rt.code.position();
   if (setup) setup(rt);
-  Evaluated result;
-  try {
-    result.kind = EvaluateExpression(rt, result.number, result.text);
-  } catch (const EngineError& error) {
-    result.error = error.report();
+  std::vector<Evaluated> results;
+  for (const Code& tokens : expressions) {
+    CodePosition start = rt.code.position();
+    Evaluated result;
+    try {
+      result.kind = EvaluateExpression(rt, result.number, result.text);
+    } catch (const EngineError& error) {
+      result.error = error.report();
+    }
+    result.end = rt.code.position() - start;
+    results.push_back(std::move(result));
+    // The next expression starts where this one was meant to end.
+    rt.code.seek(start + static_cast<CodePosition>(tokens.size()) + 1);
   }
-  result.end = rt.code.position() - start;
-  return result;
+  return results;
+}
+
+// One expression (tokens, then the end token).
+inline Evaluated evaluate(const Code& tokens, const std::function<void(Runtime&)>& setup = {},
+                          Payload payload = Payload()) {
+  return evaluateAll({tokens}, setup, std::move(payload))[0];
 }
 
 }  // namespace carrier::test
