@@ -121,8 +121,9 @@ run_fuzzer() {
   [ "$fuzz_jobs" -gt 1 ] && parallel=(-fork="$fuzz_jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
   step "fuzz for ${seconds} s (${fuzz_jobs} process(es))"
   # Paths are absolute: the target works in a scratch directory of its own.
+  # Standard input is empty, in case anything reads the real one.
   if ! "${fuzz_user[@]}" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 "${parallel[@]}" -artifact_prefix="$artifacts/" "$corpus" "$seeds"; then
+      -print_final_stats=1 "${parallel[@]}" -artifact_prefix="$artifacts/" "$corpus" "$seeds" </dev/null; then
     echo "ci.sh: the fuzzer found a fault; inputs kept in $artifacts:" >&2
     ls -l "$artifacts" >&2 || true
     echo "Minimise one with: $target -minimize_crash=1 -runs=10000 FILE" >&2

@@ -1,15 +1,21 @@
 // libFuzzer target: every input is a whole code payload, run on a fresh
 // Runtime the way a bound program runs, but fenced in: a statement budget,
 // no process starts, loopback sockets only, empty standard input, output
-// into strings, and a scratch working directory that is emptied before each
-// input so that relative file statements neither escape nor pile up.
+// into strings, a scratch working directory that is emptied before each
+// input so that relative file statements neither escape nor pile up, and
+// pauses that return at once (a program may ask to sleep for hours; that is
+// its right, but no use to a fuzzer).
 #include <dirent.h>
 #include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +34,15 @@ namespace {
 constexpr int64_t kStepBudget = 20000;
 
 std::string scratchDirectory;
+
+// True while an input runs: only the program's pauses are skipped, never
+// the fuzzer's own.
+std::atomic<bool> runningInput{false};
+
+struct RunningInput {
+  RunningInput() { runningInput = true; }
+  ~RunningInput() { runningInput = false; }
+};
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW* walk) {
   // Depth 0 is the scratch directory itself, which stays.
@@ -64,6 +79,27 @@ void resetScratch() {
 
 }  // namespace
 
+// The engine's pauses (sleep statements, tones, waits) end up in these; the
+// definitions here take the place of the C library's in this executable.
+extern "C" int nanosleep(const struct timespec* request, struct timespec* remaining) {
+  if (runningInput) {
+    if (remaining != nullptr) *remaining = timespec{};
+    return 0;
+  }
+  return static_cast<int>(::syscall(SYS_nanosleep, request, remaining));
+}
+
+extern "C" int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request,
+                               struct timespec* remaining) {
+  if (runningInput) {
+    if (remaining != nullptr) *remaining = timespec{};
+    return 0;
+  }
+  // The C function returns the error number instead of setting errno.
+  long result = ::syscall(SYS_clock_nanosleep, clock, flags, request, remaining);
+  return result == 0 ? 0 : errno;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/carrier-fuzz-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) {
@@ -79,6 +115,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace carrier;
   resetScratch();
+  RunningInput running;
 
   StringSink out;
   StringSink err;
