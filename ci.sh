@@ -57,8 +57,8 @@ configure_and_build() {
   local dir=$1
   shift
   step "configure and build $(basename "$dir")"
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
-  cmake --build "$dir" --parallel "$jobs"
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" || return 1
+  cmake --build "$dir" --parallel "$jobs" || return 1
 }
 
 run_tests() {
@@ -73,7 +73,10 @@ build_asan() {
 }
 
 build_fuzz() {
-  command -v clang++ >/dev/null 2>&1 || fail "the fuzz build needs clang++"
+  if ! command -v clang++ >/dev/null 2>&1; then
+    echo "ci.sh: the fuzz build needs clang++" >&2
+    return 1
+  fi
   configure_and_build "$fuzz_dir" -DCMAKE_CXX_COMPILER=clang++ -DCARRIER_FUZZ=ON \
     -DCARRIER_SANITIZE=ON -DCARRIER_TESTS=OFF
 }
@@ -113,7 +116,7 @@ run_fuzzer() {
   local corpus=$fuzz_dir/fuzz-corpus
   local artifacts=$fuzz_dir/fuzz-artifacts
   local seeds=$fuzz_dir/tests/fuzz/seeds
-  mkdir -p "$corpus" "$artifacts"
+  mkdir -p "$corpus" "$artifacts" || return 1
   choose_fuzz_user
   if [ ${#fuzz_user[@]} -gt 0 ]; then chown -R 65534:65534 "$corpus" "$artifacts"; fi
   local fuzz_jobs=${FUZZ_JOBS:-1}
@@ -127,7 +130,7 @@ run_fuzzer() {
     echo "ci.sh: the fuzzer found a fault; inputs kept in $artifacts:" >&2
     ls -l "$artifacts" >&2 || true
     echo "Minimise one with: $target -minimize_crash=1 -runs=10000 FILE" >&2
-    exit 1
+    return 1
   fi
 }
 
@@ -142,17 +145,38 @@ cmd_example() {
   "$release_dir/hello"
 }
 
+# Every stage runs even when an earlier one failed, so one run shows all
+# that is wrong; the command fails at the end if any stage did.
+failed_stages=()
+stage() {
+  local name=$1
+  shift
+  if ! "$@"; then
+    failed_stages+=("$name")
+    printf 'ci.sh: stage failed: %s\n' "$name" >&2
+    return 1
+  fi
+}
+
 cmd_test() {
   local started=$SECONDS
   ensure_packages "${test_packages[@]}"
-  build_release
-  run_tests "$release_dir"
-  build_asan
-  run_tests "$asan_dir"
-  build_fuzz
-  replay_regressions
-  run_fuzzer "$fuzz_seconds_in_test"
-  step "all tests passed in $((SECONDS - started)) s"
+  if stage "release build" build_release; then
+    stage "release tests" run_tests "$release_dir" || true
+  fi
+  if stage "sanitizer build" build_asan; then
+    stage "sanitizer tests" run_tests "$asan_dir" || true
+  fi
+  if stage "fuzz build" build_fuzz; then
+    stage "fuzz regressions" replay_regressions || true
+    stage "fuzzing" run_fuzzer "$fuzz_seconds_in_test" || true
+  fi
+  local elapsed=$((SECONDS - started))
+  if [ ${#failed_stages[@]} -gt 0 ]; then
+    step "FAILED after ${elapsed} s: ${failed_stages[*]}"
+    exit 1
+  fi
+  step "all tests passed in ${elapsed} s"
 }
 
 cmd_fuzz() {
@@ -160,8 +184,12 @@ cmd_fuzz() {
   [[ "$seconds" =~ ^[0-9]+$ ]] || fail "fuzz: SECONDS must be a whole number"
   ensure_packages "${test_packages[@]}"
   build_fuzz
-  replay_regressions
-  run_fuzzer "$seconds"
+  stage "fuzz regressions" replay_regressions || true
+  stage "fuzzing" run_fuzzer "$seconds" || true
+  if [ ${#failed_stages[@]} -gt 0 ]; then
+    step "FAILED: ${failed_stages[*]}"
+    exit 1
+  fi
 }
 
 cmd_bench() {
