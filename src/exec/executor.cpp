@@ -1,5 +1,7 @@
 #include "exec/executor.h"
 
+#include <cmath>
+
 #include "exec/opcodes.h"
 #include "expr/evaluator.h"
 #include "support/errors.h"
@@ -63,7 +65,7 @@ void RunStatements(Runtime& rt) {
             evaluateScratch(rt);
             int32_t distance = code.readInt();
             // An unordered comparison (a NaN condition) counts as 0.
-            if (!(rt.scratch.number != 0)) code.skip(distance);
+            if (rt.scratch.number == 0 || std::isnan(rt.scratch.number)) code.skip(distance);
             break;
           }
           case SubExitCall:
