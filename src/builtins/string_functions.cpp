@@ -114,7 +114,8 @@ SearchArguments searchArguments(Runtime& rt) {
     return search;
   }
   search.withStart = true;
-  search.start = std::max<int64_t>(roundToInt(first.number), 1);
+  search.start = roundToInt(first.number);
+  if (search.start == 0) search.start = 1;
   search.text = std::move(second);
   search.pattern = std::move(third.text);
   return search;
@@ -197,17 +198,20 @@ void fnTrimRight(Runtime& rt, Evaluation& ev) {
 }
 
 // Pos(t, s); with a start, the search runs in Copy(s, start, length) and the
-// position is that of s. A start below 1 counts as 1.
+// position is that of s. A start below 1 counts as 1, so the position found
+// is always the true one.
 void fnPos(Runtime& rt, Evaluation& ev) {
   SearchArguments search = searchArguments(rt);
-  ev.pushNumber(static_cast<double>(findText(search.pattern, search.text, search.start)));
+  int64_t start = std::max<int64_t>(search.start, 1);
+  ev.pushNumber(static_cast<double>(findText(search.pattern, search.text, start)));
 }
 
 // The last occurrence of t; with a start, among the first start characters.
 void fnLastPos(Runtime& rt, Evaluation& ev) {
   SearchArguments search = searchArguments(rt);
   size_t length = search.text.size();
-  if (search.withStart) length = std::min(length, static_cast<size_t>(search.start));
+  // A negative start leaves no characters to search.
+  if (search.withStart) length = std::min<int64_t>(length, std::max<int64_t>(search.start, 0));
   ev.pushNumber(static_cast<double>(findLast(search.pattern, search.text, length)));
 }
 

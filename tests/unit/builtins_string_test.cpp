@@ -125,6 +125,8 @@ TEST(StringFunctions, Searching) {
       {"last pos pattern longer", call(FnLastPos, {s("ab"), s("abc"), filler}), 0},
       {"last pos empty pattern", call(FnLastPos, {s("abc"), s(""), filler}), 0},
       {"last pos start beyond end", call(FnLastPos, {n(99), s("hello"), s("l")}), 4},
+      {"last pos start 0 counts as 1", call(FnLastPos, {n(0), s("hello"), s("h")}), 1},
+      {"last pos negative start", call(FnLastPos, {n(-1), s("hello"), s("h")}), 0},
       {"count non-overlapping", call(FnCount, {s("aaaa"), s("aa")}), 2},
       {"count odd", call(FnCount, {s("aaaaa"), s("aa")}), 2},
       {"count empty pattern", call(FnCount, {s("aaaa"), s("")}), 0},
