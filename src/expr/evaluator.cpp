@@ -1,5 +1,6 @@
 #include "expr/evaluator.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -85,13 +86,37 @@ int32_t integerDivide(int32_t a, int32_t b) {
   return a / b;
 }
 
+// The first n of b-1, b-2, ..., 0 with (a*n wrapped to 32 bits) mod b = 1,
+// or -1. A wrapped product leaves remainder 1 exactly when it is one of the
+// values 1 + kb below 2^31, so for a large modulus the few such values are
+// solved for n directly instead of trying every n.
 int32_t modularInverse(int32_t a, int32_t b) {
   if (b <= 0) return b - 1;
-  for (int32_t n = b - 1; n >= 0; --n) {
-    int32_t product = static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(n));
-    if (modulo(product, b) == 1) return n;
+  if (b == 1) return -1;
+  uint32_t u = static_cast<uint32_t>(a);
+  if (b <= (1 << 20) || u == 0) {
+    for (int32_t n = b - 1; n >= 0; --n) {
+      int32_t product = static_cast<int32_t>(u * static_cast<uint32_t>(n));
+      if (product % b == 1) return n;
+    }
+    return -1;
   }
-  return -1;
+  // u*n = Q (mod 2^32) with u = 2^t * odd: solvable when 2^t divides Q, and
+  // then n = (Q / 2^t) * odd^-1 modulo 2^(32-t).
+  int shift = __builtin_ctz(u);
+  uint32_t odd = u >> shift;
+  uint32_t inverse = odd;  // Newton's iteration: correct to 3, 6, 12, 24, 48 bits
+  for (int i = 0; i < 4; ++i) inverse *= 2 - odd * inverse;
+  uint64_t period = uint64_t{1} << (32 - shift);
+  int64_t best = -1;
+  for (int64_t value = 1; value < (int64_t{1} << 31); value += b) {
+    if ((value & ((int64_t{1} << shift) - 1)) != 0) continue;
+    uint64_t first = (static_cast<uint32_t>(value >> shift) * uint64_t{inverse}) & (period - 1);
+    if (first >= static_cast<uint64_t>(b)) continue;
+    int64_t last = static_cast<int64_t>(first + (static_cast<uint64_t>(b - 1) - first) / period * period);
+    best = std::max(best, last);
+  }
+  return static_cast<int32_t>(best);
 }
 
 bool compareNumbers(uint8_t token, double a, double b) {

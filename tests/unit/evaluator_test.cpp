@@ -106,6 +106,24 @@ TEST(Evaluator, NumericOperators) {
   }
 }
 
+TEST(Evaluator, ModularInverseWithLargeModuli) {
+  // The descending search, done the slow way, against the evaluator.
+  auto slow = [](int32_t a, int32_t b) {
+    for (int32_t n = b - 1; n >= 0; --n)
+      if (static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(n)) % b == 1) return n;
+    return -1;
+  };
+  struct Case {
+    int32_t a, b;
+  } cases[] = {{3, 2000003}, {-5, 1048583}, {65536, 3000017}, {1 << 30, 1500007}, {12, 1048600},
+               {2147483647, 4194319}, {0, 2000000}, {-1, 1048577}};
+  for (const Case& c : cases)
+    EXPECT_EQ(evaluate(binary(c.a, c.b, TokModInverse)).number, slow(c.a, c.b)) << c.a << " " << c.b;
+  // Moduli near 2^31 answer at once (values checked against the slow search).
+  EXPECT_EQ(evaluate(binary(3, 2147483647, TokModInverse)).number, -1);
+  EXPECT_EQ(evaluate(binary(1000003, 2147483629, TokModInverse)).number, 2021759595);
+}
+
 TEST(Evaluator, UnaryOperators) {
   EXPECT_EQ(evaluate(Code().num(0).tok(TokNot)).number, -1);
   EXPECT_EQ(evaluate(Code().num(-1).tok(TokNot)).number, 0);
