@@ -223,4 +223,14 @@ void fnCompareMemory(Runtime& rt, Evaluation& ev) {
   ev.pushNumber(same ? -1 : 0);
 }
 
+void fnPortInWord(Runtime& rt, Evaluation& ev) {
+  uint16_t port = static_cast<uint16_t>(roundToInt(numberArgument(rt)));
+  ev.pushNumber(rt.ports.inWord(port));
+}
+
+void fnPortInByte(Runtime& rt, Evaluation& ev) {
+  uint16_t port = static_cast<uint16_t>(roundToInt(numberArgument(rt)));
+  ev.pushNumber(rt.ports.inByte(port));
+}
+
 }  // namespace carrier

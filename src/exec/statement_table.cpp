@@ -74,6 +74,8 @@ constexpr Table makeSubStatementHandlers() {
   t[SubFillMemory] = execFillMemory;
   t[SubSetEnvironment] = execSetEnvironment;
   t[SubSetArgument] = execSetArgument;
+  t[SubPortOutWord] = execPortOutWord;
+  t[SubPortOutByte] = execPortOutByte;
   // Console screen
   t[SubConsoleColour] = execConsoleColour;
   t[SubMoveCursor] = execMoveCursor;

@@ -85,6 +85,18 @@ void execFillMemory(Runtime& rt) {
   rt.system.memory.fill(hostAddress(address), static_cast<uint8_t>(value), static_cast<uint32_t>(count));
 }
 
+void execPortOutWord(Runtime& rt) {
+  int32_t port = integerOperand(rt);
+  int32_t value = integerOperand(rt);
+  rt.ports.outWord(static_cast<uint16_t>(port), static_cast<uint16_t>(value));
+}
+
+void execPortOutByte(Runtime& rt) {
+  int32_t port = integerOperand(rt);
+  int32_t value = integerOperand(rt);
+  rt.ports.outByte(static_cast<uint16_t>(port), static_cast<uint8_t>(value));
+}
+
 void execSetEnvironment(Runtime& rt) { setEnvironmentFromText(textOperand(rt)); }
 
 void execSetArgument(Runtime& rt) {
