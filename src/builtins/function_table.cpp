@@ -1,5 +1,6 @@
 // The built-in functions by code: the vocabulary rows and the handlers.
 #include <array>
+#include <string_view>
 
 #include "builtins/console_input.h"
 #include "builtins/functions.h"
@@ -7,6 +8,7 @@
 #include "builtins/program_state_functions.h"
 #include "builtins/string_functions.h"
 #include "builtins/system_functions.h"
+#include "exec/executor.h"
 #include "expr/evaluator.h"
 
 namespace carrier {
@@ -23,8 +25,23 @@ constexpr std::array<CodeInfo, 256> makeFunctionInfo() {
 
 constexpr std::array<CodeInfo, 256> functionRows = makeFunctionInfo();
 
+// A function whose family is not built in yet still reads its operands by
+// its layout, so the cursor stays in step, and gives 0 or the empty string.
+template <uint8_t code>
+void operandsOnly(Runtime& rt, Evaluation& ev) {
+  const CodeInfo& info = functionRows[code];
+  readOperands(rt, info.operands);
+  if (std::string_view(info.effect).starts_with("string"))
+    ev.pushString({});
+  else
+    ev.pushNumber(0);
+}
+
 constexpr std::array<TokenHandler, 256> makeFunctionHandlers() {
   std::array<TokenHandler, 256> table{};
+#define CARRIER_FUNCTION_DEFAULT(code, name, operands, result) table[code] = operandsOnly<code>;
+  CARRIER_FUNCTIONS(CARRIER_FUNCTION_DEFAULT)
+#undef CARRIER_FUNCTION_DEFAULT
   // Text
   table[FnVal] = fnVal;
   table[FnStr] = fnStr;
