@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     if (!program.empty()) {
       if (engine.empty()) engine = carrier::tools::ownDirectory() + "/carrier";
       std::vector<uint8_t> engineBytes = carrier::tools::readWholeFile(engine);
-      writeOutput(program, carrier::tools::bind(engineBytes, payload), true);
+      writeOutput(program, carrier::tools::bindProgram(engineBytes, payload), true);
     }
     if (!payloadOut.empty()) writeOutput(payloadOut, carrier::tools::withTrailer(payload), false);
     if (program.empty() && payloadOut.empty()) writeOutput("-", carrier::tools::withTrailer(payload), false);

@@ -178,7 +178,7 @@ TEST(ToolsRoundTrip, WellFormedProgramsDecodeWithoutRawBytes) {
         name != "call arguments by value and by reference" && name != "post-call block inside an expression")
       continue;
     std::string text = disassemble(crafted.payload);
-    EXPECT_EQ(text.find(".byte"), std::string::npos) << name << "\n" << text;
+    EXPECT_EQ(text.find(".byte "), std::string::npos) << name << "\n" << text;
   }
 }
 
@@ -209,9 +209,14 @@ TEST(ToolsRoundTrip, RandomByteStrings) {
 }
 
 // Writes random bytes form by form, so that every operand routine runs.
+// Strict: only codes and forms the tools can show, so the text must hold
+// no raw bytes at all.
 class RandomForms final : public FormIo {
  public:
-  explicit RandomForms(uint32_t seed) : random_(seed) {}
+  explicit RandomForms(uint32_t seed, bool strict = false) : random_(seed), strict_(strict) {}
+
+  // Thrown in strict mode to drop a statement that reached a form without text.
+  struct Retry {};
 
   Bytes payload() {
     out_.clear();
@@ -226,8 +231,14 @@ class RandomForms final : public FormIo {
         out_.push_back(2);
         countedText();
       } else {
-        out_.push_back(pick(2) ? 0 : 7);
-        expression();
+        size_t start = out_.size();
+        try {
+          out_.push_back(pick(2) ? 0 : 7);
+          expression();
+        } catch (const Retry&) {
+          out_.resize(start);
+          depth_ = 0;
+        }
       }
     }
     int32_t length = static_cast<int32_t>(out_.size() - lengthAt);
@@ -256,7 +267,9 @@ class RandomForms final : public FormIo {
     return value;
   }
   void distance() override { put32(static_cast<int32_t>(pick(80)) - 30); }
-  void position() override { put32(static_cast<int32_t>(pick(120))); }
+  // Strict call targets lie outside the payload: a target inside it is
+  // shown as a 4-byte header, which would cut a random statement apart.
+  void position() override { put32(strict_ ? 0x7fff0000 : static_cast<int32_t>(pick(120))); }
   void single() override { put32(static_cast<int32_t>(random_())); }
   void real() override {
     put32(static_cast<int32_t>(random_()));
@@ -299,10 +312,14 @@ class RandomForms final : public FormIo {
   void postCall() override {
     if (pick(3) != 0) return;
     out_.push_back(kPostCallBlock);
-    for (int i = pick(2); i > 0; --i) statement();
+    for (int i = pick(2); i > 0; --i) {
+      // A statement that ends the run also ends the block.
+      if (statement()) return;
+    }
     out_.push_back(OpEndBlock);
   }
   void unknownForm(const char*) override {
+    if (strict_) throw Retry{};
     for (int i = pick(4); i > 0; --i) out_.push_back(static_cast<uint8_t>(random_()));
   }
 
@@ -319,14 +336,37 @@ class RandomForms final : public FormIo {
     for (size_t i = 0; i < body; ++i) out_.push_back(static_cast<uint8_t>(random_()));
   }
 
-  void statement() {
+  // Returns true when the statement ends its run.
+  bool statement() {
     if (++statementDepth_ > 3) {
       --statementDepth_;
       out_.push_back(OpEndBlock);
-      return;
+      return true;
     }
+    size_t start = out_.size();
+    int savedDepth = depth_;
+    bool ends = true;
+    for (int attempt = 0;; ++attempt) {
+      try {
+        if (attempt == 20)
+          out_.push_back(OpEndBlock);
+        else
+          anyStatement();
+        break;
+      } catch (const Retry&) {
+        out_.resize(start);
+        depth_ = savedDepth;
+      }
+    }
+    uint8_t opcode = out_[start];
+    ends = endsRun(opcode, opcode == OpStatement && out_.size() > start + 1 ? out_[start + 1] : 0);
+    --statementDepth_;
+    return ends;
+  }
+
+  void anyStatement() {
     uint8_t code = static_cast<uint8_t>(random_());
-    if (pick(10) == 0) {
+    if (pick(10) == 0 && !strict_) {
       out_.push_back(code);  // any opcode, mostly without a meaning
     } else if (pick(3) == 0) {
       while (opcodeInfo(code).name == nullptr) ++code;
@@ -337,9 +377,9 @@ class RandomForms final : public FormIo {
       out_.push_back(OpStatement);
       out_.push_back(code);
       subStatementForm(*this, code);
+      if (hasPostCallCheck(OpStatement, code)) postCall();
     }
-    if (pick(6) == 0) postCall();
-    --statementDepth_;
+    if (!strict_ && pick(6) == 0) postCall();
   }
 
   void token() {
@@ -355,7 +395,10 @@ class RandomForms final : public FormIo {
         functionForm(*this, code);
         break;
       }
-      case 2: out_.push_back(static_cast<uint8_t>(random_())); break;  // often ignored
+      case 2:
+        if (strict_) return token();
+        out_.push_back(static_cast<uint8_t>(random_()));  // often ignored
+        break;
       default: {
         uint8_t code = static_cast<uint8_t>(random_() % 80);
         while (tokenInfo(code).name == nullptr || code == TokEnd || code == TokFunction) ++code;
@@ -366,6 +409,7 @@ class RandomForms final : public FormIo {
   }
 
   std::mt19937 random_;
+  bool strict_;
   Bytes out_;
   int depth_ = 0;
   int statementDepth_ = 0;
@@ -375,6 +419,16 @@ TEST(ToolsRoundTrip, RandomPayloadsBuiltFromTheForms) {
   RandomForms forms(7);
   for (int i = 0; i < 2000; ++i) {
     expectRoundTrip(forms.payload(), "form-built " + std::to_string(i));
+    if (HasFailure()) return;
+  }
+}
+
+TEST(ToolsRoundTrip, EveryKnownFormDecodesWithoutRawBytes) {
+  RandomForms forms(5, true);
+  for (int i = 0; i < 1000; ++i) {
+    Bytes payload = forms.payload();
+    std::string text = expectRoundTrip(payload, "strict " + std::to_string(i));
+    ASSERT_EQ(text.find(".byte "), std::string::npos) << "strict " << i << "\n" << text;
     if (HasFailure()) return;
   }
 }

@@ -421,6 +421,7 @@ class Assembler final : public FormIo {
   void defineLabel(const Token& token) {
     if (labels_.count(token.text)) fail(token, "label '" + token.text + "' defined twice");
     labels_[token.text] = static_cast<int64_t>(out_.size());
+    if (!mainStarted_ && record_ == Record::None) headerLabels_.push_back(token.text);
   }
 
   void topLevelItem() {
@@ -444,6 +445,7 @@ class Assembler final : public FormIo {
 
   void openRecord(Record kind, uint8_t tag) {
     closeRecord();
+    headerLabels_.clear();
     emit(tag);
     lengthAt_ = out_.size();
     emitInteger(0, 4);
@@ -471,7 +473,14 @@ class Assembler final : public FormIo {
   void enterMain() {
     if (mainStarted_) return;
     closeRecord();
+    // Labels written before the first statement name that statement, also
+    // when the empty data record goes in ahead of it.
+    auto before = static_cast<int64_t>(out_.size());
+    std::vector<std::string> waiting = std::move(headerLabels_);
     addDefaultDataRecord();
+    for (const std::string& label : waiting)
+      if (labels_[label] == before) labels_[label] = static_cast<int64_t>(out_.size());
+    headerLabels_.clear();
     mainStarted_ = true;
   }
 
@@ -539,9 +548,16 @@ class Assembler final : public FormIo {
       if (!mainStarted_) fail(token, ".postcall belongs in the main stream");
       emit(kPostCallBlock);
     } else {
+      if (!isRawDirective(name)) fail(token, "unknown directive '" + name + "'");
       requireRaw(token);
       rawDirective(token);
     }
+  }
+
+  static bool isRawDirective(const std::string& name) {
+    for (const char* raw : {".byte", ".word", ".dword", ".dist", ".single", ".double", ".bytes", ".file"})
+      if (name == raw) return true;
+    return false;
   }
 
   // .byte/.word/.dword/.dist/.single/.double/.bytes/.file: bytes as written.
@@ -604,6 +620,7 @@ class Assembler final : public FormIo {
   std::vector<uint8_t> out_;
   std::map<std::string, int64_t> labels_;
   std::vector<Fixup> fixups_;
+  std::vector<std::string> headerLabels_;  // defined outside records before the main stream
   Record record_ = Record::None;
   size_t lengthAt_ = 0;
   bool mainStarted_ = false;

@@ -1,0 +1,278 @@
+// The assembler's text forms and the bytes they stand for, in both
+// directions; its error messages; the program-file helpers of the tools.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "asm/assembler.h"
+#include "asm/disassembler.h"
+#include "asm/program_file.h"
+
+namespace carrier::tools {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The empty data record every main-stream-only program starts with.
+const Bytes kEmptyData = {0, 4, 0, 0, 0};
+
+Bytes program(Bytes statements) {
+  Bytes all = kEmptyData;
+  all.insert(all.end(), statements.begin(), statements.end());
+  return all;
+}
+
+Bytes doubleBytes(double value) {
+  Bytes bytes(8);
+  std::memcpy(bytes.data(), &value, 8);
+  return bytes;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A canonical line: the disassembler prints exactly it for the bytes, and
+// the assembler turns it into exactly the bytes.
+struct FormCase {
+  const char* text;
+  Bytes statement;
+};
+
+const FormCase kForms[] = {
+    {"SubPrint (\"hi\") 0", {0, 2, 2, 0, 2, 0, 'h', 'i', 11, 0}},
+    {"SubPrint (5) 11", {0, 2, 2, 3, 5, 0, 0, 0, 11, 11}},
+    {"SubPrint (-3) 0", {0, 2, 2, 3, 0xfd, 0xff, 0xff, 0xff, 11, 0}},
+    {"SubPrint (2.5) 0", Bytes{0, 2, 2, 7} + doubleBytes(2.5) + Bytes{11, 0}},
+    {"SubPrint (-0.0) 0", Bytes{0, 2, 2, 7} + doubleBytes(-0.0) + Bytes{11, 0}},
+    {"SubPrint (1e+10) 0", Bytes{0, 2, 2, 7} + doubleBytes(1e10) + Bytes{11, 0}},
+    {"SubPrint (double:inf) 0", Bytes{0, 2, 2, 7} + doubleBytes(HUGE_VAL) + Bytes{11, 0}},
+    {"SubPrint (double:#7ff8000000000001) 0",
+     {0, 2, 2, 7, 1, 0, 0, 0, 0, 0, 0xf8, 0x7f, 11, 0}},
+    {"SubPrint (byte:200 short:-3 TokAdd) 0", {0, 2, 2, 1, 200, 2, 2, 0xfd, 0xff, 54, 11, 0}},
+    {"SubPrint (word:65535 long2:-1 TokSubtract) 0",
+     {0, 2, 2, 4, 0xff, 0xff, 2, 5, 0xff, 0xff, 0xff, 0xff, 55, 11, 0}},
+    {"SubPrint (single:0.1) 0", {0, 2, 2, 6, 0xcd, 0xcc, 0xcc, 0x3d, 11, 0}},
+    {"SubPrint (single:#7fc00001) 0", {0, 2, 2, 6, 1, 0, 0xc0, 0x7f, 11, 0}},
+    {"SubPrint (lit:9 .byte 4) 0", {0, 2, 2, 9, 4, 11, 0}},
+    {"SubPrint (\"a\\\"\\\\\\r\\n\\t\\x00\\xff\") 0",
+     {0, 2, 2, 0, 8, 0, 'a', '"', '\\', '\r', '\n', '\t', 0, 0xff, 11, 0}},
+    {"SubPrint (FnLen (\"abc\")) 0", {0, 2, 6, 14, 2, 0, 3, 0, 'a', 'b', 'c', 11, 11, 0}},
+    {"SubPrint (FnRandom -) 0", {0, 2, 6, 36, 11, 11, 0}},
+    {"SubPrint (FnRandom (6)) 0", {0, 2, 6, 36, 0, 2, 3, 6, 0, 0, 0, 11, 11, 0}},
+    {"SubPrint (FnRandom #5 (6)) 0", {0, 2, 6, 36, 5, 2, 3, 6, 0, 0, 0, 11, 11, 0}},
+    {"SubPrint (TokFunction 61 TokFunction 200) 0", {0, 2, 6, 61, 6, 200, 11, 0}},
+    {"SubPrint (TokElement 7 2 [(1) (2)]) 0",
+     {0, 2, 3, 7, 2, 0, 2, 2, 3, 1, 0, 0, 0, 11, 2, 3, 2, 0, 0, 0, 11, 11, 0}},
+    {"SubPrint (TokElement 7 2 [#0 (1)]) 0", {0, 2, 3, 7, 2, 0, 0, 2, 3, 1, 0, 0, 0, 11, 11, 0}},
+    {"SubPrint (TokParameter 6 0 TokParameter 15 1 [(0)]) 0",
+     {0, 2, 12, 6, 0, 12, 15, 1, 1, 2, 3, 0, 0, 0, 0, 11, 11, 0}},
+    {"SubFillArray 3 0 {(1) #7 (2)}",
+     {0, 66, 3, 0, 0, 0, 2, 3, 1, 0, 0, 0, 11, 7, 2, 3, 2, 0, 0, 0, 11, 11}},
+    {"SubFillArray 8 0", {0, 66, 8, 0, 0}},
+    {"SubSeedRandom -", {0, 24, 11}},
+    {"SubRestoreData -5", {0, 57, 0xfb, 0xff, 0xff, 0xff}},
+    {"OpStatement 80", {0, 80}},
+    {"OpAssignGlobal 7 3 (0.5)", Bytes{1, 7, 3, 0, 2, 7} + doubleBytes(0.5) + Bytes{11}},
+    {"SubConsoleColour - (1)", {0, 10, 11, 2, 3, 1, 0, 0, 0, 11}},
+    {"SubConsoleColour (14) -", {0, 10, 0, 2, 3, 14, 0, 0, 0, 11, 11}},
+    {"SubMoveCursor (2) #2 (9)", {0, 11, 0, 2, 3, 2, 0, 0, 0, 11, 2, 2, 3, 9, 0, 0, 0, 11}},
+    {"SubCall 1 1234 3 (5)", {0, 3, 1, 0xd2, 4, 0, 0, 3, 2, 3, 5, 0, 0, 0, 11}},
+    {"SubCall 2 1234 16 7 9 65535 1", {0, 3, 2, 0xd2, 4, 0, 0, 16, 7, 0, 9, 0xff, 0xff, 1}},
+    {"SubCall 1 1234 30 2 29 [(4)]", {0, 3, 1, 0xd2, 4, 0, 0, 30, 2, 0, 29, 1, 2, 3, 4, 0, 0, 0, 11}},
+    {"SubCallExternal \"k\" \"f\" 1 3 (1)", {0, 19, 1, 0, 'k', 1, 0, 'f', 1, 3, 2, 3, 1, 0, 0, 0, 11}},
+    {"SubCallExternalFunction \"k\" \"f\" 252 7 30 -1 4 3 (1) 68 9",
+     {0, 20, 1, 0, 'k', 1, 0, 'f', 252, 7, 30, 0xff, 0xff, 4, 3, 2, 3, 1, 0, 0, 0, 11, 68, 9, 0}},
+    {"SubChoiceTest 3 2 (1) 7 (2) 0 (3) -100",
+     {0, 22, 3, 2, 2, 3, 1, 0, 0, 0, 11, 7, 2, 3, 2, 0, 0, 0, 11, 0, 2, 3, 3, 0, 0, 0, 11,
+      0x9c, 0xff, 0xff, 0xff}},
+    {"SubDeclare 0 1 7 3", {0, 0, 0, 1, 7, 3, 0}},
+    {"SubDeclare 0 1 20", {0, 0, 0, 1, 20}},
+    {"SubDeclare 0 3 (10) 0 11 3 0", {0, 0, 0, 3, 2, 3, 10, 0, 0, 0, 11, 0, 11, 3, 0, 0}},
+    {"OpRecord 0 0 1 5 1 8 (4) 11", {37, 0, 0, 1, 5, 0, 1, 8, 2, 3, 4, 0, 0, 0, 11, 11}},
+    {"OpRecord 63 5 16 2 [(1)] (7)",
+     {37, 63, 5, 0, 16, 2, 0, 1, 2, 3, 1, 0, 0, 0, 11, 2, 3, 7, 0, 0, 0, 11}},
+    {"OpCopyRecord 0 1 12 3", {40, 0, 1, 0, 12, 3}},
+    {"OpSetMember 99 0 7", {8, 99, 0, 0, 7}},
+    {"OpAssignParameter 21 4", {12, 21, 4}},
+    {"SubSortArray 3 0 [(0)] 3 0 [(9)] (1)",
+     {0, 64, 3, 0, 0, 1, 2, 3, 0, 0, 0, 0, 11, 3, 0, 0, 1, 2, 3, 9, 0, 0, 0, 11, 2, 3, 1, 0, 0, 0, 11}},
+    {"SubPrint (FnAddressOf 1 3 7) 0", {0, 2, 6, 93, 1, 3, 0, 7, 11, 0}},
+    {"SubPrint (FnUpperBound 0 7 2 (1)) 0", {0, 2, 6, 55, 0, 7, 2, 0, 2, 3, 1, 0, 0, 0, 11, 11, 0}},
+    {"SubPrint (TokCall 1) 0", {0, 2, 13, 1, 11, 0}},
+    {"SubPrint (TokCallVarArgs 7 0 1234 {(1)}) 0",
+     {0, 2, 15, 7, 0, 0xd2, 4, 0, 0, 0, 2, 3, 1, 0, 0, 0, 11, 11, 11, 0}},
+};
+
+TEST(ToolsForms, CanonicalTextAndBytes) {
+  for (const FormCase& form : kForms) {
+    Bytes expected = program(form.statement);
+    std::string source = std::string(".main\n  ") + form.text + "\n";
+    EXPECT_EQ(assemble(source, "t.cas"), expected) << form.text;
+    std::string text = disassemble(expected);
+    EXPECT_NE(text.find(std::string("\n  ") + form.text + "\n"), std::string::npos)
+        << form.text << "\n" << text;
+  }
+}
+
+TEST(ToolsForms, AliasesAndNumberSpellings) {
+  struct Alias {
+    const char* text;
+    const char* same;
+  } aliases[] = {
+      {"SubPrint (1 2 + 3 - 4 * 5 / 6 ^) 0",
+       "SubPrint (1 2 TokAdd 3 TokSubtract 4 TokMultiply 5 TokDivide 6 TokPower) 0"},
+      {"SubPrint (1 2 = 1 2 <> 1 2 < 1 2 > 1 2 <= 1 2 >=) 0",
+       "SubPrint (1 2 TokEqual 1 2 TokNotEqual 1 2 TokLess 1 2 TokGreater 1 2 TokLessEqual 1 2 "
+       "TokGreaterEqual) 0"},
+      {"SubPrint (0x1f 0b101 long:7) 0", "SubPrint (31 5 7) 0"},
+      {"SubPrint (0x1.8p+1 5.0 10000000000) 0", "SubPrint (3.0 5.0 1e10) 0"},
+      {"OpStatement 2 (5) 0", "SubPrint (5) 0"},
+      {"SubPrint (TokLiteral 7 2.5 TokLiteral 0 \"x\") 0", "SubPrint (2.5 \"x\") 0"},
+      {".byte 0, 2\n .byte 11\n .byte 0", "SubPrint () 0"},
+      {"SubPrint (TokFunction 14 (\"a\")) 0", "SubPrint (FnLen (\"a\")) 0"},
+      {"SubPrint (5) 0x0b", "SubPrint (5) 11"},
+  };
+  for (const Alias& alias : aliases) {
+    EXPECT_EQ(assemble(std::string(".main\n") + alias.text, "t.cas"),
+              assemble(std::string(".main\n") + alias.same, "t.cas"))
+        << alias.text;
+  }
+}
+
+TEST(ToolsForms, LabelsResolveToPositionsAndDistances) {
+  Bytes payload = assemble(
+      "start:\n"
+      "  SubJump end\n"       // 5: 0 5 d  (field at 7, next 11)
+      "  SubCall 0 sub\n"     // 11: 0 3 0 p
+      "sub:\n"
+      "  .dword 0\n"          // 18
+      "  OpReturn\n"          // 22
+      "end:\n"
+      "  .dist start\n"       // 23: 5 - 27 = -22
+      "  .dword end\n",
+      "t.cas");
+  Bytes expected = program({0, 5, 12, 0, 0, 0, 0, 3, 0, 18, 0, 0, 0, 0, 0, 0, 0, 11,
+                            0xea, 0xff, 0xff, 0xff, 23, 0, 0, 0});
+  EXPECT_EQ(payload, expected);
+}
+
+TEST(ToolsForms, PostCallBlocks) {
+  Bytes top = assemble("SubCall 0 1\n.postcall\nSubPrint (1) 0\nOpEndBlock\n", "t.cas");
+  EXPECT_EQ(top, program({0, 3, 0, 1, 0, 0, 0, 33, 0, 2, 2, 3, 1, 0, 0, 0, 11, 0, 34}));
+  Bytes inline_ = assemble("SubPrint (TokCall 3 0 1 .postcall SubExitCall 1 +) 0\n", "t.cas");
+  EXPECT_EQ(inline_, program({0, 2, 13, 3, 0, 1, 0, 0, 0, 33, 0, 6, 2, 3, 1, 0, 0, 0, 54, 11, 0}));
+  std::string text = disassemble(inline_);
+  EXPECT_NE(text.find("SubPrint (TokCall 3 0 1 .postcall SubExitCall 1 TokAdd) 0"), std::string::npos) << text;
+}
+
+TEST(ToolsForms, Records) {
+  char path[] = "/tmp/carrier-tools-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "\x01\x02", 2), 2);
+  close(fd);
+  std::string directory = "/tmp";
+  std::string name = std::string(path).substr(5);
+  Bytes payload = assemble(".skipped .bytes \"ab\"\n"
+                           ".resource .file \"" + name + "\"\n"
+                           ".resource\n"
+                           ".data tag 7\n"
+                           "  .text \"12\"\n"
+                           "  .item (1)\n"
+                           "  .item #9 (2)\n"
+                           "OpEndBlock\n",
+                           "t.cas", directory);
+  unlink(path);
+  Bytes expected = {10, 6, 0, 0, 0, 'a', 'b',
+                    18, 2, 0, 0, 0, 1, 2,
+                    18, 0, 0, 0, 0,
+                    7, 25, 0, 0, 0, 2, 2, 0, '1', '2', 0, 2, 3, 1, 0, 0, 0, 11, 9, 2, 3, 2, 0, 0, 0, 11,
+                    34};
+  EXPECT_EQ(payload, expected);
+  EXPECT_EQ(assemble("", "t.cas"), kEmptyData);
+  EXPECT_EQ(assemble(".nodata", "t.cas"), Bytes{});
+  EXPECT_EQ(assemble(".nodata\n.byte 10, 9", "t.cas"), (Bytes{10, 9}));
+  EXPECT_EQ(assemble(".resource\n.data tag 10\n", "t.cas"), (Bytes{18, 0, 0, 0, 0, 10, 4, 0, 0, 0}));
+}
+
+TEST(ToolsForms, ErrorsNameFileAndLine) {
+  struct ErrorCase {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"SubFoo", "t.cas:1: unknown statement 'SubFoo'"},
+      {"\n\nTokAdd", "t.cas:3: 'TokAdd' is an expression token, not a statement"},
+      {"\nSubPrint (5", "t.cas:2: expression not closed"},
+      {"SubPrint (5) 300", "t.cas:1: a byte must lie in -128..255, found 300"},
+      {"SubPrint (5)", "t.cas:1: expected a byte, found the end of the file"},
+      {"SubJump nowhere", "t.cas:1: unknown label 'nowhere'"},
+      {"a:\na:", "t.cas:2: label 'a' defined twice"},
+      {"SubPrint (FnLen) 0", "t.cas:1: expected an expression '(...)', found ')'"},
+      {"SubPrint (\"abc) 0", "t.cas:1: unterminated string"},
+      {"SubPrint (\"\\q\") 0", "t.cas:1: unknown escape '\\q'"},
+      {"SubPrint (byte:300) 0", "t.cas:1: byte: needs an integer in 0..255, found '300'"},
+      {"SubPrint (float:1) 0",
+       "t.cas:1: unknown literal form 'float:' (byte, short, long, word, long2, single, double, lit)"},
+      {"SubPrint (Foo) 0", "t.cas:1: unknown expression token 'Foo'"},
+      {"SubPrint ((5)) 0",
+       "t.cas:1: '(' inside an expression: nested expressions are the operands of tokens and "
+       "functions, e.g. FnLen (\"abc\")"},
+      {"SubPrint (TokElement 7 0 []) 0",
+       "t.cas:1: a subscript list needs an expression (a count of 0 still reads one: write [#0 (...)])"},
+      {"SubSeedRandom #11 (5)", "t.cas:1: #11 is the absent marker: write '-' (or '}' to end a list)"},
+      {".byte 1",
+       "t.cas:1: raw bytes before the first statement: write .main before them (or open a record "
+       "with .skipped, .resource or .data, or write .nodata)"},
+      {"OpEndBlock\n.data", "t.cas:2: .data must come before the main statement stream"},
+      {".resource\n.skipped",
+       "t.cas:2: .skipped must come before the resources (a tag 10 after a resource opens the data "
+       "record)"},
+      {".data tag 18", "t.cas:1: a data record with tag 18 would be read as another record"},
+      {".data\n.data", "t.cas:2: only one data record (and none after .nodata)"},
+      {".text \"x\"", "t.cas:1: .text belongs inside the data record (.data)"},
+      {".data\n.item #2 (1)", "t.cas:2: the lead byte 2 opens a text item: use .text"},
+      {".resource .file \"/nonexistent/x\"", "t.cas:1: cannot read '/nonexistent/x'"},
+      {"SubPrint (1 .postcall) 0", "t.cas:1: '.postcall' belongs right after a call"},
+      {"SubPrint (TokCall 3 0 5 .postcall SubPrint (1) 0) 0",
+       "t.cas:1: post-call block not ended by OpEndBlock, OpReturn or SubExitCall"},
+      {"SubPrint (5) 0 $", "t.cas:1: unexpected character '$'"},
+      {".frobnicate", "t.cas:1: unknown directive '.frobnicate'"},
+  };
+  for (const ErrorCase& c : cases) {
+    try {
+      assemble(c.text, "t.cas");
+      ADD_FAILURE() << "no error for: " << c.text;
+    } catch (const AsmError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message) << c.text;
+    }
+  }
+}
+
+TEST(ToolsProgramFile, TrailerAndBinding) {
+  Bytes engine = {0x7f, 'E', 'L', 'F', 0, 0, 0, 0};
+  Bytes payload = {0, 4, 0, 0, 0, 34, 0};
+  Bytes bound = bindProgram(engine, payload);
+  EXPECT_EQ(bound.size(), engine.size() + payload.size() + 4);
+  EXPECT_EQ(payloadOf(bound, "p"), payload);
+  EXPECT_EQ(payloadOf(withTrailer(payload), "p"), payload);
+  EXPECT_EQ(payloadOf(withTrailer({}), "p"), Bytes{});
+  EXPECT_THROW(payloadOf({1, 2, 3}, "p"), ToolError);
+  try {
+    payloadOf({9, 0, 0, 0}, "p");
+    ADD_FAILURE() << "no error for a trailer beyond the file";
+  } catch (const ToolError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "'p': the trailer names a payload of 9 bytes, but only 0 bytes precede it");
+  }
+}
+
+}  // namespace
+}  // namespace carrier::tools
