@@ -50,6 +50,21 @@ TEST(StateFunctions, VarArgsAndSlots) {
   }
 }
 
+TEST(StateFunctions, VarArgsOfARealCall) {
+  // The callee reads what a variable-argument call with 1, x, 2 passed.
+  Code callee;
+  callee.print(call(FnVarArgCount)).print(call(FnVarArgStringCount));
+  callee.print(call(FnVarArgNumber, {n(2)})).print(call(FnVarArgString, {n(1)}));
+  Code program;
+  program.sub(SubCallVarArgs).byte(0).positionOf("f");
+  program.byte(1).expr(n(1)).byte(1).expr(s("x")).byte(1).expr(n(2)).byte(11);
+  program.op(OpEndBlock);
+  program.label("f").dword(0).append(callee).op(OpReturn);
+  RunResult r = runStatements(program);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "2\r\n1\r\n2\r\nx\r\n");
+}
+
 TEST(StateFunctions, StringSlotOutsideTheStoreRaises) {
   Evaluated r = evaluate(call(FnArgumentString, {n(-20)}));
   EXPECT_NE(r.error.find("List index out of bounds"), std::string::npos) << r.error;
