@@ -41,8 +41,12 @@ inline double numberArgument(Runtime& rt) {
   return rt.scratch.number;
 }
 
-inline int32_t roundedArgument(Runtime& rt) { return roundToInt(numberArgument(rt)); }
-inline int32_t truncatedArgument(Runtime& rt) { return truncToInt(numberArgument(rt)); }
+inline int32_t roundedArgument(Runtime& rt) {
+  return roundToInt(numberArgument(rt));
+}
+inline int32_t truncatedArgument(Runtime& rt) {
+  return truncToInt(numberArgument(rt));
+}
 
 // The marker byte before an optional argument or a list item: 11 means
 // absent (and ends a list). The end of the payload also ends a list, so a

@@ -10,7 +10,9 @@
 namespace carrier {
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Number text formats of the float types.
 constexpr int kGeneral = 0;
@@ -142,9 +144,14 @@ class Formatter {
         return padDigits(unsignedDigits(static_cast<uint64_t>(wide < 0 ? -wide : wide), 10),
                          precision, wide < 0);
       }
-      case 'u': return padDigits(unsignedDigits(static_cast<uint32_t>(integerValue()), 10), precision, false);
-      case 'x': return padDigits(unsignedDigits(static_cast<uint32_t>(integerValue()), 16), precision, false);
-      case 'p': return padDigits(unsignedDigits(static_cast<uint32_t>(integerValue()), 16), 8, false);
+      case 'u':
+        return padDigits(unsignedDigits(static_cast<uint32_t>(integerValue()), 10), precision,
+                         false);
+      case 'x':
+        return padDigits(unsignedDigits(static_cast<uint32_t>(integerValue()), 16), precision,
+                         false);
+      case 'p':
+        return padDigits(unsignedDigits(static_cast<uint32_t>(integerValue()), 16), 8, false);
       case 's': {
         const FormatValue& value = nextValue();
         if (value.kind != FormatKind::Text) invalid();

@@ -81,7 +81,7 @@ namespace carrier {
   X(50, FnStdInHandle, "", "number: the standard input handle")                              \
   X(53, FnIsConsole, "", "number: 1 for a console application")                              \
   X(68, FnStdOutHandle, "", "number: the standard output handle")                            \
-  X(70, FnExec, "EE", "number: start command line with show mode: process handle or 0")     \
+  X(70, FnExec, "EE", "number: start command line with show mode: process handle or 0")      \
   X(75, FnEnviron, "E", "string: the value of an environment variable")                      \
   X(76, FnFindFirst, "EE", "string: first match of pattern with attribute mask")             \
   X(77, FnFindNext, "", "string: next match of the search")                                  \

@@ -54,12 +54,24 @@ long double x87Exp(long double x) {
   return r;
 }
 #else
-long double x87Sine(long double x) { return sinl(x); }
-long double x87Cosine(long double x) { return cosl(x); }
-long double x87Tangent(long double x) { return tanl(x); }
-long double x87ArcTan2(long double y, long double x) { return atan2l(y, x); }
-long double x87Ln(long double x) { return logl(x); }
-long double x87Exp(long double x) { return expl(x); }
+long double x87Sine(long double x) {
+  return sinl(x);
+}
+long double x87Cosine(long double x) {
+  return cosl(x);
+}
+long double x87Tangent(long double x) {
+  return tanl(x);
+}
+long double x87ArcTan2(long double y, long double x) {
+  return atan2l(y, x);
+}
+long double x87Ln(long double x) {
+  return logl(x);
+}
+long double x87Exp(long double x) {
+  return expl(x);
+}
 #endif
 
 // The processor reduces arguments below 2^63 only; larger ones give 0.
@@ -91,7 +103,9 @@ long double tangent(long double x) {
   if (std::isfinite(x) && fabsl(x) >= kReductionLimit) return 0;
   return x87Tangent(x);
 }
-long double arcTan(long double x) { return x87ArcTan2(x, 1.0L); }
+long double arcTan(long double x) {
+  return x87ArcTan2(x, 1.0L);
+}
 long double squareRoot(long double x) {
   if (x < 0) errors::invalidOp();
   return sqrtl(x);
@@ -101,12 +115,20 @@ long double logarithm(long double x) {
   if (x < 0) errors::invalidOp();
   return x87Ln(x);
 }
-long double integerPart(long double x) { return truncl(x); }
-long double fractionPart(long double x) { return x - truncl(x); }
+long double integerPart(long double x) {
+  return truncl(x);
+}
+long double fractionPart(long double x) {
+  return x - truncl(x);
+}
 // Through the two-argument arc tangent, so the results lie in 0..pi and
 // -pi/2..pi/2; |x| > 1 takes the square root of a negative number.
-long double arcCos(long double x) { return x87ArcTan2(squareRoot(1.0L - x * x), x); }
-long double arcSin(long double x) { return x87ArcTan2(x, squareRoot(1.0L - x * x)); }
+long double arcCos(long double x) {
+  return x87ArcTan2(squareRoot(1.0L - x * x), x);
+}
+long double arcSin(long double x) {
+  return x87ArcTan2(x, squareRoot(1.0L - x * x));
+}
 
 using Elementary = long double (*)(long double);
 
@@ -124,18 +146,42 @@ int32_t checkedInteger(long double value) {
 
 }  // namespace
 
-void fnAbs(Runtime& rt, Evaluation& ev) { ev.pushNumber(std::fabs(numberArgument(rt))); }
-void fnCos(Runtime& rt, Evaluation& ev) { elementary<cosine>(rt, ev); }
-void fnSin(Runtime& rt, Evaluation& ev) { elementary<sine>(rt, ev); }
-void fnTan(Runtime& rt, Evaluation& ev) { elementary<tangent>(rt, ev); }
-void fnArcTan(Runtime& rt, Evaluation& ev) { elementary<arcTan>(rt, ev); }
-void fnSqrt(Runtime& rt, Evaluation& ev) { elementary<squareRoot>(rt, ev); }
-void fnExp(Runtime& rt, Evaluation& ev) { elementary<x87Exp>(rt, ev); }
-void fnLn(Runtime& rt, Evaluation& ev) { elementary<logarithm>(rt, ev); }
-void fnInt(Runtime& rt, Evaluation& ev) { elementary<integerPart>(rt, ev); }
-void fnFrac(Runtime& rt, Evaluation& ev) { elementary<fractionPart>(rt, ev); }
-void fnArcCos(Runtime& rt, Evaluation& ev) { elementary<arcCos>(rt, ev); }
-void fnArcSin(Runtime& rt, Evaluation& ev) { elementary<arcSin>(rt, ev); }
+void fnAbs(Runtime& rt, Evaluation& ev) {
+  ev.pushNumber(std::fabs(numberArgument(rt)));
+}
+void fnCos(Runtime& rt, Evaluation& ev) {
+  elementary<cosine>(rt, ev);
+}
+void fnSin(Runtime& rt, Evaluation& ev) {
+  elementary<sine>(rt, ev);
+}
+void fnTan(Runtime& rt, Evaluation& ev) {
+  elementary<tangent>(rt, ev);
+}
+void fnArcTan(Runtime& rt, Evaluation& ev) {
+  elementary<arcTan>(rt, ev);
+}
+void fnSqrt(Runtime& rt, Evaluation& ev) {
+  elementary<squareRoot>(rt, ev);
+}
+void fnExp(Runtime& rt, Evaluation& ev) {
+  elementary<x87Exp>(rt, ev);
+}
+void fnLn(Runtime& rt, Evaluation& ev) {
+  elementary<logarithm>(rt, ev);
+}
+void fnInt(Runtime& rt, Evaluation& ev) {
+  elementary<integerPart>(rt, ev);
+}
+void fnFrac(Runtime& rt, Evaluation& ev) {
+  elementary<fractionPart>(rt, ev);
+}
+void fnArcCos(Runtime& rt, Evaluation& ev) {
+  elementary<arcCos>(rt, ev);
+}
+void fnArcSin(Runtime& rt, Evaluation& ev) {
+  elementary<arcSin>(rt, ev);
+}
 
 void fnCeil(Runtime& rt, Evaluation& ev) {
   double x = numberArgument(rt);

@@ -110,8 +110,12 @@ constexpr uint8_t kDataText = 2;
 
 }  // namespace
 
-void fnVarArgCount(Runtime& rt, Evaluation& ev) { ev.pushNumber(rt.calls.varArgNumberCount); }
-void fnVarArgStringCount(Runtime& rt, Evaluation& ev) { ev.pushNumber(rt.calls.varArgStringCount); }
+void fnVarArgCount(Runtime& rt, Evaluation& ev) {
+  ev.pushNumber(rt.calls.varArgNumberCount);
+}
+void fnVarArgStringCount(Runtime& rt, Evaluation& ev) {
+  ev.pushNumber(rt.calls.varArgStringCount);
+}
 
 // Entries 1 to 255, by the low 8 bits of the rounded index.
 void fnVarArgNumber(Runtime& rt, Evaluation& ev) {
@@ -129,8 +133,12 @@ void fnArgumentString(Runtime& rt, Evaluation& ev) {
   ev.pushString(rt.calls.slots.text(rt.callDepth, roundedArgument(rt)));
 }
 
-void fnValueA(Runtime& rt, Evaluation& ev) { pushValue(ev, rt.valueIsString, rt.valueA); }
-void fnValueB(Runtime& rt, Evaluation& ev) { pushValue(ev, rt.valueIsString, rt.valueB); }
+void fnValueA(Runtime& rt, Evaluation& ev) {
+  pushValue(ev, rt.valueIsString, rt.valueA);
+}
+void fnValueB(Runtime& rt, Evaluation& ev) {
+  pushValue(ev, rt.valueIsString, rt.valueB);
+}
 
 // b selector: not 0 for the number, 0 for the string.
 void fnFunctionResult(Runtime& rt, Evaluation& ev) {
@@ -141,7 +149,9 @@ void fnFunctionResult(Runtime& rt, Evaluation& ev) {
     ev.pushString(result.text);
 }
 
-void fnNumberOf(Runtime& rt, Evaluation& ev) { ev.pushNumber(numberArgument(rt)); }
+void fnNumberOf(Runtime& rt, Evaluation& ev) {
+  ev.pushNumber(numberArgument(rt));
+}
 
 // Both branches are evaluated, in order, whatever the condition.
 void fnChoose(Runtime& rt, Evaluation& ev) {
@@ -155,8 +165,12 @@ void fnChoose(Runtime& rt, Evaluation& ev) {
     ev.pushNumber(chosen.number);
 }
 
-void fnLowerBound(Runtime& rt, Evaluation& ev) { ev.pushNumber(bound(rt, false)); }
-void fnUpperBound(Runtime& rt, Evaluation& ev) { ev.pushNumber(bound(rt, true)); }
+void fnLowerBound(Runtime& rt, Evaluation& ev) {
+  ev.pushNumber(bound(rt, false));
+}
+void fnUpperBound(Runtime& rt, Evaluation& ev) {
+  ev.pushNumber(bound(rt, true));
+}
 
 // w variable number, a raw operand.
 void fnFixedLength(Runtime& rt, Evaluation& ev) {
@@ -189,7 +203,9 @@ void fnResource(Runtime& rt, Evaluation& ev) {
   ev.pushNumber(position);
 }
 
-void fnResourceCount(Runtime& rt, Evaluation& ev) { ev.pushNumber(rt.image.resourceCount); }
+void fnResourceCount(Runtime& rt, Evaluation& ev) {
+  ev.pushNumber(rt.image.resourceCount);
+}
 
 // The next constant data item, handed over as both a string and a number:
 // a text item (byte 2, w length, text) counts as a number when the strict

@@ -230,7 +230,9 @@ void fnRepeat(Runtime& rt, Evaluation& ev) {
   }
 }
 
-void fnSpaces(Runtime& rt, Evaluation& ev) { ev.pushString(repeated(' ', truncatedArgument(rt))); }
+void fnSpaces(Runtime& rt, Evaluation& ev) {
+  ev.pushString(repeated(' ', truncatedArgument(rt)));
+}
 
 void fnHex(Runtime& rt, Evaluation& ev) {
   char text[16];

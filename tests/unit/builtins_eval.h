@@ -29,7 +29,7 @@ struct Evaluated {
   uint8_t kind = 0;
   double number = 0;
   std::string text;
-  std::string error;  // "Exception CLASS: MESSAGE" when it raised
+  std::string error;     // "Exception CLASS: MESSAGE" when it raised
   CodePosition end = 0;  // the cursor after the expression
 };
 

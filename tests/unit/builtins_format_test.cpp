@@ -8,8 +8,12 @@
 namespace carrier::test {
 namespace {
 
-Code s(std::string_view text) { return Code().str(text); }
-Code n(double value) { return Code().num(value); }
+Code s(std::string_view text) {
+  return Code().str(text);
+}
+Code n(double value) {
+  return Code().num(value);
+}
 
 // FnFormat: the format string, then each value after a marker, then 11.
 Code format(std::string_view text, std::initializer_list<Code> values) {
@@ -82,19 +86,20 @@ TEST(FormatFunction, Errors) {
     const char* format;
     std::initializer_list<Code> values;
   } cases[] = {
-      {"%d", {}},                // missing value
-      {"%s %s", {s("a")}},       // missing second value
-      {"%q", {n(1)}},            // unknown type letter
-      {"50%", {}},               // nothing after the percent sign
-      {"%5", {n(1)}},            // no type letter
-      {"%3000000d", {n(1)}},     // width beyond the field limit
-      {"%.3000000d", {n(1)}},    // precision beyond the field limit
-      {"%*s", {s("x"), s("y")}}, // a text where "*" wants a number
-      {"%u %s", {n(1), s("x")}}, // the scan gives the first value the text kind
+      {"%d", {}},                        // missing value
+      {"%s %s", {s("a")}},               // missing second value
+      {"%q", {n(1)}},                    // unknown type letter
+      {"50%", {}},                       // nothing after the percent sign
+      {"%5", {n(1)}},                    // no type letter
+      {"%3000000d", {n(1)}},             // width beyond the field limit
+      {"%.3000000d", {n(1)}},            // precision beyond the field limit
+      {"%*s", {s("x"), s("y")}},         // a text where "*" wants a number
+      {"%u %s", {n(1), s("x")}},         // the scan gives the first value the text kind
       {"%0:s %s %s", {s("a"), s("b")}},  // the index moves the next value too
-      {"%5:d", {n(1)}},          // index beyond the values
+      {"%5:d", {n(1)}},                  // index beyond the values
   };
-  for (const Case& c : cases) EXPECT_EQ(evaluate(format(c.format, c.values)).error, invalid(c.format)) << c.format;
+  for (const Case& c : cases)
+    EXPECT_EQ(evaluate(format(c.format, c.values)).error, invalid(c.format)) << c.format;
 }
 
 // Values convert to the kind of the specifier in the same place: a text
@@ -112,7 +117,7 @@ TEST(FormatFunction, FiftyValuesAtMost) {
   for (int i = 0; i < 55; ++i) expression.byte(1).expr(n(i));
   expression.byte(11);
   Evaluated r = evaluate(expression);
-  EXPECT_EQ(r.error, invalid(text));  // the 51st value is not passed
+  EXPECT_EQ(r.error, invalid(text));                               // the 51st value is not passed
   EXPECT_EQ(r.end, static_cast<CodePosition>(expression.size()));  // every value was read
 }
 

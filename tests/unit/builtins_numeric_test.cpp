@@ -11,7 +11,9 @@
 namespace carrier::test {
 namespace {
 
-Code n(double value) { return Code().num(value); }
+Code n(double value) {
+  return Code().num(value);
+}
 
 constexpr const char* kInvalidOp = "Exception EInvalidOp: Invalid floating point operation";
 constexpr const char* kOverflow = "Exception EOverflow: Floating point overflow";
@@ -25,17 +27,39 @@ struct Case {
 
 TEST(NumericFunctions, ExactResults) {
   Case cases[] = {
-      {FnAbs, -2.5, 2.5},      {FnAbs, 3, 3},           {FnInt, -3.7, -3},
-      {FnInt, 3.7, 3},         {FnInt, 1e20, 1e20},     {FnFix, -3.7, -3},
-      {FnFrac, -3.7, -3.7 - -3.0}, {FnFrac, 2.25, 0.25}, {FnCeil, -1.5, -1},
-      {FnCeil, 2, 2},          {FnCeil, 2.1, 3},        {FnFloor, -1.5, -2},
-      {FnFloor, 2.9, 2},       {FnFloor, -2, -2},       {FnSign, -0.0001, -1},
-      {FnSign, 0, 0},          {FnSign, 7, 1},          {FnRound, 2.5, 3},
-      {FnRound, -2.5, -2},     {FnRound, -2.6, -2},     {FnRound, 0.49999999999999994, 0},
-      {FnSqrt, 16, 4},         {FnSqrt, 2, std::sqrt(2.0)}, {FnExp, 0, 1},
-      {FnLn, 1, 0},            {FnArcTan, 0, 0},        {FnCos, 0, 1},
-      {FnSin, 0, 0},           {FnTan, 0, 0},           {FnArcCos, 1, 0},
-      {FnArcSin, 0, 0},        {FnCos, 1e19, 0},        {FnSin, -1e19, 0},
+      {FnAbs, -2.5, 2.5},
+      {FnAbs, 3, 3},
+      {FnInt, -3.7, -3},
+      {FnInt, 3.7, 3},
+      {FnInt, 1e20, 1e20},
+      {FnFix, -3.7, -3},
+      {FnFrac, -3.7, -3.7 - -3.0},
+      {FnFrac, 2.25, 0.25},
+      {FnCeil, -1.5, -1},
+      {FnCeil, 2, 2},
+      {FnCeil, 2.1, 3},
+      {FnFloor, -1.5, -2},
+      {FnFloor, 2.9, 2},
+      {FnFloor, -2, -2},
+      {FnSign, -0.0001, -1},
+      {FnSign, 0, 0},
+      {FnSign, 7, 1},
+      {FnRound, 2.5, 3},
+      {FnRound, -2.5, -2},
+      {FnRound, -2.6, -2},
+      {FnRound, 0.49999999999999994, 0},
+      {FnSqrt, 16, 4},
+      {FnSqrt, 2, std::sqrt(2.0)},
+      {FnExp, 0, 1},
+      {FnLn, 1, 0},
+      {FnArcTan, 0, 0},
+      {FnCos, 0, 1},
+      {FnSin, 0, 0},
+      {FnTan, 0, 0},
+      {FnArcCos, 1, 0},
+      {FnArcSin, 0, 0},
+      {FnCos, 1e19, 0},
+      {FnSin, -1e19, 0},
       {FnExp, -100000, 0},
   };
   for (const Case& c : cases) {
@@ -49,10 +73,17 @@ TEST(NumericFunctions, ExactResults) {
 TEST(NumericFunctions, ElementaryValues) {
   const double pi = 3.14159265358979323846;
   Case cases[] = {
-      {FnSin, pi / 6, 0.5},   {FnCos, pi / 3, 0.5},     {FnTan, pi / 4, 1},
-      {FnArcTan, 1, pi / 4},  {FnArcCos, -1, pi},       {FnArcCos, 0, pi / 2},
-      {FnArcSin, 1, pi / 2},  {FnArcSin, -0.5, -pi / 6}, {FnExp, 1, 2.718281828459045},
-      {FnLn, 10, 2.302585092994046}, {FnExp, 709, 8.218407461554972e307},
+      {FnSin, pi / 6, 0.5},
+      {FnCos, pi / 3, 0.5},
+      {FnTan, pi / 4, 1},
+      {FnArcTan, 1, pi / 4},
+      {FnArcCos, -1, pi},
+      {FnArcCos, 0, pi / 2},
+      {FnArcSin, 1, pi / 2},
+      {FnArcSin, -0.5, -pi / 6},
+      {FnExp, 1, 2.718281828459045},
+      {FnLn, 10, 2.302585092994046},
+      {FnExp, 709, 8.218407461554972e307},
   };
   for (const Case& c : cases) {
     Evaluated r = evaluate(call(c.function, {n(c.argument)}));
@@ -68,12 +99,21 @@ TEST(NumericFunctions, FloatingPointErrors) {
     double argument;
     const char* error;
   } cases[] = {
-      {FnSqrt, -1, kInvalidOp},       {FnLn, 0, kZeroDivide},        {FnLn, -1, kInvalidOp},
-      {FnExp, 710, kOverflow},        {FnExp, 1e10, kOverflow},      {FnArcCos, 1.5, kInvalidOp},
-      {FnArcSin, -2, kInvalidOp},     {FnArcSin, 1e300, kInvalidOp}, {FnCeil, 3e9, kInvalidOp},
-      {FnCeil, 2147483647.5, kInvalidOp}, {FnFloor, -2147483648.5, kInvalidOp},
-      {FnRound, 2147483647.5, kInvalidOp}, {FnRound, -3e9, kInvalidOp},
-      {FnCos, INFINITY, kInvalidOp},  {FnFrac, INFINITY, kInvalidOp},
+      {FnSqrt, -1, kInvalidOp},
+      {FnLn, 0, kZeroDivide},
+      {FnLn, -1, kInvalidOp},
+      {FnExp, 710, kOverflow},
+      {FnExp, 1e10, kOverflow},
+      {FnArcCos, 1.5, kInvalidOp},
+      {FnArcSin, -2, kInvalidOp},
+      {FnArcSin, 1e300, kInvalidOp},
+      {FnCeil, 3e9, kInvalidOp},
+      {FnCeil, 2147483647.5, kInvalidOp},
+      {FnFloor, -2147483648.5, kInvalidOp},
+      {FnRound, 2147483647.5, kInvalidOp},
+      {FnRound, -3e9, kInvalidOp},
+      {FnCos, INFINITY, kInvalidOp},
+      {FnFrac, INFINITY, kInvalidOp},
   };
   for (const ErrorCase& c : cases)
     EXPECT_EQ(evaluate(call(c.function, {n(c.argument)})).error, c.error)
@@ -84,14 +124,18 @@ TEST(NumericFunctions, Rgb) {
   struct RgbCase {
     double r, g, b, expected;
   } cases[] = {{255, 128, 0, 33023}, {0, 0, 255, 16711680}, {256, 0, 0, 256},
-               {1.5, 0, 0, 2},       {-1, 0, 0, -1},         {0, 0, 256, 16777216}};
+               {1.5, 0, 0, 2},       {-1, 0, 0, -1},        {0, 0, 256, 16777216}};
   for (const RgbCase& c : cases)
     EXPECT_EQ(evaluate(call(FnRgb, {n(c.r), n(c.g), n(c.b)})).number, c.expected) << c.r;
 }
 
 // FnRandom with its marker: 11 alone, or any other byte and the argument.
-Code randomFraction() { return Code().fn(FnRandom).byte(11); }
-Code randomBelow(double range) { return Code().fn(FnRandom).byte(1).expr(n(range)); }
+Code randomFraction() {
+  return Code().fn(FnRandom).byte(11);
+}
+Code randomBelow(double range) {
+  return Code().fn(FnRandom).byte(1).expr(n(range));
+}
 
 TEST(NumericFunctions, RandomFromSeedZero) {
   Evaluated first = evaluate(randomFraction());

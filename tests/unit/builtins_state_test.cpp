@@ -9,8 +9,12 @@
 namespace carrier::test {
 namespace {
 
-Code s(std::string_view text) { return Code().str(text); }
-Code n(double value) { return Code().num(value); }
+Code s(std::string_view text) {
+  return Code().str(text);
+}
+Code n(double value) {
+  return Code().num(value);
+}
 
 TEST(StateFunctions, VarArgsAndSlots) {
   auto setup = [](Runtime& rt) {
@@ -118,10 +122,10 @@ TEST(StateFunctions, ArrayBounds) {
     uint16_t array;
     double dimension;
   } cases[] = {
-      {FnLowerBound, TypeLong, 1, 1},  {FnLowerBound, TypeLong, 1, 2},
-      {FnUpperBound, TypeLong, 1, 1},  {FnUpperBound, TypeLong, 1, 2},
-      {FnLowerBound, TypeLong, 1, 6},  {FnUpperBound, TypeLong, 1, 6},
-      {FnUpperBound, TypeLong, 1, -2}, {FnUpperBound, TypeLong, 1, 0},
+      {FnLowerBound, TypeLong, 1, 1},   {FnLowerBound, TypeLong, 1, 2},
+      {FnUpperBound, TypeLong, 1, 1},   {FnUpperBound, TypeLong, 1, 2},
+      {FnLowerBound, TypeLong, 1, 6},   {FnUpperBound, TypeLong, 1, 6},
+      {FnUpperBound, TypeLong, 1, -2},  {FnUpperBound, TypeLong, 1, 0},
       {FnLowerBound, TypeString, 2, 1}, {FnUpperBound, TypeString, 2, 1},
       {FnLowerBound, TypeDouble, 3, 1}, {FnUpperBound, TypeDouble, 3, 1},
       {FnUpperBound, TypeDouble, 3, 4}, {FnLowerBound, TypeDouble, 3, 5},
@@ -171,7 +175,8 @@ TEST(StateFunctions, VariantKindsAndFixedLength) {
   program.append(assignGlobal(TypeVariant, 0, n(2.5)));
   program.append(assignGlobal(TypeVariant, 1, n(7)));
   program.append(assignGlobal(TypeVariant, 2, s("text")));
-  for (uint16_t cell = 0; cell < 4; ++cell) program.print(Code().fn(FnVariantKind).byte(1).word(cell));
+  for (uint16_t cell = 0; cell < 4; ++cell)
+    program.print(Code().fn(FnVariantKind).byte(1).word(cell));
   program.print(Code().fn(FnVariantKind).byte(5));  // a form naming no cell
   program.append(declareFix(2, n(10)));
   program.print(Code().fn(FnFixedLength).word(2));
@@ -203,8 +208,8 @@ TEST(StateFunctions, Resources) {
     Code expression;
     double expected;
   } cases[] = {
-      {call(FnResourceCount), 2},   {call(FnResource, {n(0)}), 1},
-      {call(FnResource, {n(1)}), 9}, {call(FnResource, {n(1.6)}), 0},
+      {call(FnResourceCount), 2},       {call(FnResource, {n(0)}), 1},
+      {call(FnResource, {n(1)}), 9},    {call(FnResource, {n(1.6)}), 0},
       {call(FnResource, {n(-0.4)}), 0}, {call(FnResource, {n(2)}), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(evaluate(c.expression, {}, payload).number, c.expected);

@@ -7,8 +7,12 @@
 namespace carrier::test {
 namespace {
 
-Code s(std::string_view text) { return Code().str(text); }
-Code n(double value) { return Code().num(value); }
+Code s(std::string_view text) {
+  return Code().str(text);
+}
+Code n(double value) {
+  return Code().num(value);
+}
 
 struct TextCase {
   const char* what;
@@ -168,7 +172,8 @@ TEST(StringFunctions, RepeatAndSpaces) {
       {"spaces negative", call(FnSpaces, {n(-2)}), ""},
   });
   expectErrors({
-      {"huge repeat", call(FnRepeat, {n(2147483647), s("x")}), "Exception EOutOfMemory: Out of memory"},
+      {"huge repeat", call(FnRepeat, {n(2147483647), s("x")}),
+       "Exception EOutOfMemory: Out of memory"},
       {"huge spaces", call(FnSpaces, {n(2147483647)}), "Exception EOutOfMemory: Out of memory"},
       {"count out of range", call(FnSpaces, {n(3e9)}),
        "Exception EInvalidOp: Invalid floating point operation"},
@@ -194,7 +199,8 @@ TEST(StringFunctions, HexBinAndBases) {
       {"base leading zeros", call(FnBase, {s(std::string(5000, '0') + "7"), n(10), n(2)}), "111"},
   });
   expectErrors({
-      {"base 0 out", call(FnBase, {s("12"), n(10), n(0)}), "Exception EDivByZero: Division by zero"},
+      {"base 0 out", call(FnBase, {s("12"), n(10), n(0)}),
+       "Exception EDivByZero: Division by zero"},
       {"base 1 out", call(FnBase, {s("12"), n(10), n(1)}),
        "Exception EConvertError: Invalid number base 1"},
       {"digits beyond 64 bits", call(FnBase, {s("1" + std::string(30, '0')), n(10), n(2)}),
@@ -216,7 +222,12 @@ TEST(StringFunctions, Fields) {
       {"empty delimiter", call(FnField, {s("abc"), s(""), n(1)}), "abc"},
       {"empty delimiter field 2", call(FnField, {s("abc"), s(""), n(2)}), ""},
       {"huge field number", call(FnField, {s("a,b"), s(","), n(2147483647)}), ""},
-      {"delimiter of byte 1", call(FnField, {s("a\x01" "b\x01" "c"), s("\x01"), n(2)}), "b"},
+      {"delimiter of byte 1",
+       call(FnField, {s("a\x01"
+                        "b\x01"
+                        "c"),
+                      s("\x01"), n(2)}),
+       "b"},
   });
 }
 
@@ -248,7 +259,8 @@ TEST(StringFunctions, NumbersAndText) {
       {"float format truncated", call(FnFormatFloat, {n(3.14159), n(2.9), n(15), n(2.9)}), "3.14"},
   });
   expectErrors({
-      {"val of a lone sign", call(FnVal, {s("-")}), "Exception EConvertError: '-' is not a valid floating point value"},
+      {"val of a lone sign", call(FnVal, {s("-")}),
+       "Exception EConvertError: '-' is not a valid floating point value"},
   });
 }
 

@@ -37,11 +37,12 @@ TEST(FunctionTable, LayoutsOfSpecialForms) {
   struct Case {
     uint8_t code;
     const char* operands;
-  } cases[] = {{FnRandom, "m"},      {FnFormat, "EL"},         {FnFunctionResult, "b"},
-               {FnFixedLength, "w"}, {FnCallback, "pb"},       {FnAddressOf, "*"},
-               {FnLowerBound, "*"},  {FnVariantKind, "*"},     {FnFormatFloat, "EEEE"},
-               {FnDate, ""},         {FnCursorColumn, "E"},    {FnPos, "EEE"}};
-  for (const Case& c : cases) EXPECT_STREQ(functionInfo(c.code).operands, c.operands) << int(c.code);
+  } cases[] = {{FnRandom, "m"},      {FnFormat, "EL"},      {FnFunctionResult, "b"},
+               {FnFixedLength, "w"}, {FnCallback, "pb"},    {FnAddressOf, "*"},
+               {FnLowerBound, "*"},  {FnVariantKind, "*"},  {FnFormatFloat, "EEEE"},
+               {FnDate, ""},         {FnCursorColumn, "E"}, {FnPos, "EEE"}};
+  for (const Case& c : cases)
+    EXPECT_STREQ(functionInfo(c.code).operands, c.operands) << int(c.code);
 }
 
 }  // namespace
