@@ -104,7 +104,6 @@ int32_t programAddress(const void* pointer, int64_t offset) {
 bool CheckedMemory::insideHeap(uint64_t address, uint64_t count) {
   if (kSanitized) return false;
   if (!heapLooked_) {
-    heapLooked_ = true;
     if (FILE* maps = std::fopen("/proc/self/maps", "r")) {
       char line[512];
       while (std::fgets(line, sizeof line, maps) != nullptr) {
@@ -112,6 +111,7 @@ bool CheckedMemory::insideHeap(uint64_t address, uint64_t count) {
         if (std::strstr(line, "[heap]") != nullptr &&
             std::sscanf(line, "%llx-%llx", &from, &to) == 2) {
           heapStart_ = from;
+          heapLooked_ = true;  // found once for good: the heap never moves
           break;
         }
       }

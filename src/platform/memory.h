@@ -52,7 +52,7 @@ class CheckedMemory {
   bool insideHeap(uint64_t address, uint64_t count);
 
   uint64_t heapStart_ = 0;  // start of the heap, found once; 0 until then
-  bool heapLooked_ = false;
+  bool heapLooked_ = false; // true once the heap's start is known
 };
 
 }  // namespace carrier
