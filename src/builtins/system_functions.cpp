@@ -53,13 +53,16 @@ double textAddress(const std::string& text) {
 // type's store, strings their characters, fixed-length strings their text,
 // -1 for variants and other types.
 double scalarAddress(ScalarStores& scope, uint8_t type, int32_t number) {
-  if (isNumericType(type)) return addressAt(scope.numeric[type].data(), int64_t{number} * kValueSize[type]);
+  if (isNumericType(type))
+    return addressAt(scope.numeric[type].data(), int64_t{number} * kValueSize[type]);
   if (type == TypeString) {
-    if (number < 0 || static_cast<size_t>(number) >= scope.strings.size()) stringListIndexError(number);
+    if (number < 0 || static_cast<size_t>(number) >= scope.strings.size())
+      stringListIndexError(number);
     return textAddress(scope.strings[static_cast<size_t>(number)]);
   }
   if (type == TypeFixString) {
-    if (number < 0 || static_cast<size_t>(number) >= scope.fixStrings.size()) listIndexError(number);
+    if (number < 0 || static_cast<size_t>(number) >= scope.fixStrings.size())
+      listIndexError(number);
     TFixString& fixed = scope.fixStrings[static_cast<size_t>(number)];
     // Room for the declared length, so that a write of the full length
     // through the address stays inside the text's memory.
@@ -69,13 +72,16 @@ double scalarAddress(ScalarStores& scope, uint8_t type, int32_t number) {
   return -1;
 }
 
-const FoundFile& found(Runtime& rt) { return rt.system.search.current(); }
+const FoundFile& found(Runtime& rt) {
+  return rt.system.search.current();
+}
 
 // The match's last-write time broken down, in local time or UTC.
 bool foundTime(Runtime& rt, bool local, std::tm& when) {
   const FoundFile& file = found(rt);
   if (!file.hasWriteTime) return false;
-  return (local ? ::localtime_r(&file.writeTime, &when) : ::gmtime_r(&file.writeTime, &when)) != nullptr;
+  return (local ? ::localtime_r(&file.writeTime, &when) : ::gmtime_r(&file.writeTime, &when)) !=
+         nullptr;
 }
 
 }  // namespace
@@ -133,10 +139,18 @@ void fnFindNext(Runtime& rt, Evaluation& ev) {
   ev.pushString(search.next() ? search.current().name : std::string());
 }
 
-void fnFoundName(Runtime& rt, Evaluation& ev) { ev.pushString(found(rt).name); }
-void fnFoundSize(Runtime& rt, Evaluation& ev) { ev.pushNumber(static_cast<double>(found(rt).size)); }
-void fnFoundAttr(Runtime& rt, Evaluation& ev) { ev.pushNumber(found(rt).attributes); }
-void fnFoundShortName(Runtime& rt, Evaluation& ev) { ev.pushString(found(rt).shortName); }
+void fnFoundName(Runtime& rt, Evaluation& ev) {
+  ev.pushString(found(rt).name);
+}
+void fnFoundSize(Runtime& rt, Evaluation& ev) {
+  ev.pushNumber(static_cast<double>(found(rt).size));
+}
+void fnFoundAttr(Runtime& rt, Evaluation& ev) {
+  ev.pushNumber(found(rt).attributes);
+}
+void fnFoundShortName(Runtime& rt, Evaluation& ev) {
+  ev.pushString(found(rt).shortName);
+}
 
 void fnFoundStamp(Runtime& rt, Evaluation& ev) {
   std::tm when{};
@@ -170,12 +184,19 @@ void fnFoundTime(Runtime& rt, Evaluation& ev) {
   }
   uint32_t time = *stamp & 0xFFFF;
   uint32_t minute = (time >> 5) & 63;
-  ev.pushString(std::to_string(time >> 11) + ":" + (minute < 10 ? "0" : "") + std::to_string(minute));
+  ev.pushString(std::to_string(time >> 11) + ":" + (minute < 10 ? "0" : "") +
+                std::to_string(minute));
 }
 
-void fnIsConsole(Runtime&, Evaluation& ev) { ev.pushNumber(1); }
-void fnStdInHandle(Runtime&, Evaluation& ev) { ev.pushNumber(kStdInputHandle); }
-void fnStdOutHandle(Runtime&, Evaluation& ev) { ev.pushNumber(kStdOutputHandle); }
+void fnIsConsole(Runtime&, Evaluation& ev) {
+  ev.pushNumber(1);
+}
+void fnStdInHandle(Runtime&, Evaluation& ev) {
+  ev.pushNumber(kStdInputHandle);
+}
+void fnStdOutHandle(Runtime&, Evaluation& ev) {
+  ev.pushNumber(kStdOutputHandle);
+}
 
 void fnExec(Runtime& rt, Evaluation& ev) {
   std::string commandLine = textArgument(rt);
@@ -211,7 +232,8 @@ void fnAddressOf(Runtime& rt, Evaluation& ev) {
 
 void fnPeekText(Runtime& rt, Evaluation& ev) {
   int32_t address = roundToInt(numberArgument(rt));
-  ev.pushString(address == 0 ? std::string() : rt.system.memory.readZeroTerminated(hostAddress(address)));
+  ev.pushString(address == 0 ? std::string()
+                             : rt.system.memory.readZeroTerminated(hostAddress(address)));
 }
 
 void fnCompareMemory(Runtime& rt, Evaluation& ev) {

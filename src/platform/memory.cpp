@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -25,17 +25,23 @@ constexpr bool kSanitized = false;
 #endif
 
 constexpr uint64_t kPage = 4096;
-constexpr size_t kCheckIovecs = 256;        // pages per probing call
-constexpr uint64_t kChunk = 64 * 1024;      // bytes per copying call
+constexpr size_t kCheckIovecs = 256;    // pages per probing call
+constexpr uint64_t kChunk = 64 * 1024;  // bytes per copying call
 
-void* pointerOf(uint64_t address) { return reinterpret_cast<void*>(static_cast<uintptr_t>(address)); }
+void* pointerOf(uint64_t address) {
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(address));
+}
 
 // True when address + count wraps around the address space.
-bool wraps(uint64_t address, uint64_t count) { return address + count < address; }
+bool wraps(uint64_t address, uint64_t count) {
+  return address + count < address;
+}
 
 // The kernel cannot be asked (the calls are filtered or missing): the
 // mapping table is read instead.
-bool kernelRefused(int error) { return error == ENOSYS || error == EPERM; }
+bool kernelRefused(int error) {
+  return error == ENOSYS || error == EPERM;
+}
 
 // The first byte of the range that the mapping table does not show as
 // readable (and writable when write is set); count bytes past address when
@@ -90,7 +96,9 @@ uint64_t kernelWrite(uint64_t address, const void* from, uint64_t count) {
   return 0;
 }
 
-[[noreturn]] void violation(uint64_t address, bool write) { errors::accessViolation(address, write); }
+[[noreturn]] void violation(uint64_t address, bool write) {
+  errors::accessViolation(address, write);
+}
 
 }  // namespace
 

@@ -16,7 +16,9 @@
 namespace carrier {
 
 // The engine address a program's 32-bit address names.
-inline uint64_t hostAddress(int32_t programAddress) { return static_cast<uint32_t>(programAddress); }
+inline uint64_t hostAddress(int32_t programAddress) {
+  return static_cast<uint32_t>(programAddress);
+}
 
 // The number a program sees for the engine address pointer + offset. An
 // address that does not fit a signed 32-bit number is never handed out
@@ -51,8 +53,8 @@ class CheckedMemory {
   // True when the range lies inside the engine's heap (readable and writable).
   bool insideHeap(uint64_t address, uint64_t count);
 
-  uint64_t heapStart_ = 0;  // start of the heap, found once; 0 until then
-  bool heapLooked_ = false; // true once the heap's start is known
+  uint64_t heapStart_ = 0;   // start of the heap, found once; 0 until then
+  bool heapLooked_ = false;  // true once the heap's start is known
 };
 
 }  // namespace carrier

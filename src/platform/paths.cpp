@@ -11,9 +11,13 @@
 namespace carrier {
 namespace {
 
-char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char foldCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
-bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDriveLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // The wildcard pattern as the Windows matcher sees it: "?" may match
 // nothing at a dot or the end, "*" before a dot stops at the name's last
@@ -154,7 +158,9 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
       bool more = j < n;
       bool result = false;
       switch (pieces[i].kind) {
-        case Piece::Literal: result = more && foldCase(name[j]) == pieces[i].literal && at(i + 1, j + 1); break;
+        case Piece::Literal:
+          result = more && foldCase(name[j]) == pieces[i].literal && at(i + 1, j + 1);
+          break;
         case Piece::AnyOne:
           result = (more && name[j] != '.') ? at(i + 1, j + 1) : at(i + 1, j);
           break;
@@ -178,7 +184,8 @@ bool isShortName(std::string_view name) {
   if (name == "." || name == "..") return true;
   size_t dot = name.find('.');
   std::string_view base = name.substr(0, dot);
-  std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
   if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
   if (dot != std::string_view::npos && extension.empty()) return false;
   for (char c : base)
@@ -204,8 +211,10 @@ std::string makeShortName(std::string_view name, int tail) {
 std::optional<uint32_t> dosDateTime(const std::tm& when) {
   int year = when.tm_year + 1900;
   if (year < 1980 || year > 2107) return std::nullopt;
-  uint32_t date = static_cast<uint32_t>(((year - 1980) << 9) | ((when.tm_mon + 1) << 5) | when.tm_mday);
-  uint32_t time = static_cast<uint32_t>((when.tm_hour << 11) | (when.tm_min << 5) | (when.tm_sec / 2));
+  uint32_t date =
+      static_cast<uint32_t>(((year - 1980) << 9) | ((when.tm_mon + 1) << 5) | when.tm_mday);
+  uint32_t time =
+      static_cast<uint32_t>((when.tm_hour << 11) | (when.tm_min << 5) | (when.tm_sec / 2));
   return (date << 16) | time;
 }
 
@@ -214,7 +223,9 @@ bool DirectorySearch::first(std::string_view pattern, uint32_t attributeMask) {
   matches_.clear();
   std::string path = hostPath(pattern);
   size_t slash = path.rfind('/');
-  std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string directory = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
   std::string namePattern = slash == std::string::npos ? path : path.substr(slash + 1);
   std::vector<FoundFile> entries;
   if (namePattern.empty() || !listDirectory(directory, entries)) return false;

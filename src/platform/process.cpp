@@ -17,7 +17,9 @@ extern char** environ;
 namespace carrier {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // The program name: up to the first blank outside quotes; quotes only group.
 size_t readProgramName(std::string_view line, size_t at, std::string& name) {
@@ -65,7 +67,8 @@ void splitArguments(std::string_view line, size_t at, std::vector<std::string>& 
 
 bool isExecutableFile(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
 }
 
 bool hasWindowsSuffix(std::string_view name) {
@@ -142,7 +145,8 @@ std::string findProgram(std::string_view name) {
 }
 
 void pauseMilliseconds(uint32_t milliseconds) {
-  timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  timespec left{static_cast<time_t>(milliseconds / 1000),
+                static_cast<long>(milliseconds % 1000) * 1000000L};
   while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }
@@ -167,10 +171,12 @@ int32_t ProcessTable::start(std::string_view commandLine) {
     // longer prefixes of the line are tried as the program name.
     size_t start = commandLine.find_first_not_of(" \t");
     if (commandLine[start] != '"') {
-      for (size_t blank = commandLine.find_first_of(" \t", start); blank != std::string_view::npos && program.empty();
+      for (size_t blank = commandLine.find_first_of(" \t", start);
+           blank != std::string_view::npos && program.empty();
            blank = commandLine.find_first_of(" \t", blank + 1)) {
         size_t end = commandLine.find_first_of(" \t", blank + 1);
-        std::string_view name = commandLine.substr(start, end == std::string_view::npos ? end : end - start);
+        std::string_view name =
+            commandLine.substr(start, end == std::string_view::npos ? end : end - start);
         if (name.find('"') != std::string_view::npos) break;
         program = findProgram(name);
         if (!program.empty()) {

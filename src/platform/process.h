@@ -43,7 +43,7 @@ struct ChildProcess {
   int32_t handle = 0;  // the number the program keeps for it
   pid_t pid = 0;
   bool ended = false;
-  int exitCode = 0;    // valid once ended (128 + the signal for a killed child)
+  int exitCode = 0;  // valid once ended (128 + the signal for a killed child)
 };
 
 // The programs this run has started. Handles are never closed (a program

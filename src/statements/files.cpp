@@ -106,13 +106,21 @@ bool moveFile(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-void execChangeDir(Runtime& rt) { changeDirectory(textOperand(rt)); }
+void execChangeDir(Runtime& rt) {
+  changeDirectory(textOperand(rt));
+}
 
-void execChangeDrive(Runtime& rt) { changeDirectory(textOperand(rt).substr(0, 2)); }
+void execChangeDrive(Runtime& rt) {
+  changeDirectory(textOperand(rt).substr(0, 2));
+}
 
-void execMakeDir(Runtime& rt) { ::mkdir(hostPath(textOperand(rt)).c_str(), 0777); }
+void execMakeDir(Runtime& rt) {
+  ::mkdir(hostPath(textOperand(rt)).c_str(), 0777);
+}
 
-void execRemoveDir(Runtime& rt) { ::rmdir(hostPath(textOperand(rt)).c_str()); }
+void execRemoveDir(Runtime& rt) {
+  ::rmdir(hostPath(textOperand(rt)).c_str());
+}
 
 void execDeleteFile(Runtime& rt) {
   // Deletes files only: a directory stays, as it does for DeleteFile.

@@ -28,7 +28,9 @@ int32_t integerOperand(Runtime& rt) {
 }
 
 // A zero-terminated copy, as the system call sees the text.
-std::string zeroTerminated(std::string_view text) { return std::string(text.substr(0, text.find('\0'))); }
+std::string zeroTerminated(std::string_view text) {
+  return std::string(text.substr(0, text.find('\0')));
+}
 
 }  // namespace
 
@@ -69,7 +71,9 @@ void execRunWait(Runtime& rt) {
   if (int32_t handle = startProgram(rt, commandLine)) rt.system.processes.wait(handle);
 }
 
-void execRun(Runtime& rt) { startProgram(rt, textOperand(rt)); }
+void execRun(Runtime& rt) {
+  startProgram(rt, textOperand(rt));
+}
 
 void execCopyMemory(Runtime& rt) {
   int32_t target = integerOperand(rt);
@@ -82,7 +86,8 @@ void execFillMemory(Runtime& rt) {
   int32_t address = integerOperand(rt);
   int32_t value = integerOperand(rt);
   int32_t count = integerOperand(rt);
-  rt.system.memory.fill(hostAddress(address), static_cast<uint8_t>(value), static_cast<uint32_t>(count));
+  rt.system.memory.fill(hostAddress(address), static_cast<uint8_t>(value),
+                        static_cast<uint32_t>(count));
 }
 
 void execPortOutWord(Runtime& rt) {
@@ -97,7 +102,9 @@ void execPortOutByte(Runtime& rt) {
   rt.ports.outByte(static_cast<uint16_t>(port), static_cast<uint8_t>(value));
 }
 
-void execSetEnvironment(Runtime& rt) { setEnvironmentFromText(textOperand(rt)); }
+void execSetEnvironment(Runtime& rt) {
+  setEnvironmentFromText(textOperand(rt));
+}
 
 void execSetArgument(Runtime& rt) {
   int32_t index = integerOperand(rt);

@@ -16,9 +16,9 @@ class Runtime;
 
 // What the system statements and functions keep between calls.
 struct SystemState {
-  CheckedMemory memory;       // raw memory at program-given addresses
-  ProcessTable processes;     // programs started by this run
-  DirectorySearch search;     // the search record of the search functions
+  CheckedMemory memory;    // raw memory at program-given addresses
+  ProcessTable processes;  // programs started by this run
+  DirectorySearch search;  // the search record of the search functions
 };
 
 void execSleep(Runtime& rt);           // E seconds: flush output, pause

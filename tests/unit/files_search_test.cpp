@@ -1,9 +1,8 @@
 // The directory search functions over a directory the test makes: names in
 // order, the attribute mask, sizes, attributes, 8.3 names and DOS times.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <time.h>
-
-#include <gtest/gtest.h>
 
 #include "system_support.h"
 
@@ -41,11 +40,14 @@ class Search : public TempDirTest {
 };
 
 TEST_F(Search, TheMaskSelectsHiddenEntriesAndDirectories) {
-  EXPECT_EQ(listing("tree\\*.*", 0), "alpha.txt\r\nBeta.TXT\r\nlongfilename.htm2\r\nlongfilename.html\r\n");
+  EXPECT_EQ(listing("tree\\*.*", 0),
+            "alpha.txt\r\nBeta.TXT\r\nlongfilename.htm2\r\nlongfilename.html\r\n");
   EXPECT_EQ(listing("tree/*.txt", 0), "alpha.txt\r\nBeta.TXT\r\n");
-  EXPECT_EQ(listing("tree\\*", 2), ".hidden\r\nalpha.txt\r\nBeta.TXT\r\nlongfilename.htm2\r\nlongfilename.html\r\n");
-  EXPECT_EQ(listing("tree\\*", 16),
-            ".\r\n..\r\nalpha.txt\r\nBeta.TXT\r\nlongfilename.htm2\r\nlongfilename.html\r\nsubdir\r\n");
+  EXPECT_EQ(listing("tree\\*", 2),
+            ".hidden\r\nalpha.txt\r\nBeta.TXT\r\nlongfilename.htm2\r\nlongfilename.html\r\n");
+  EXPECT_EQ(
+      listing("tree\\*", 16),
+      ".\r\n..\r\nalpha.txt\r\nBeta.TXT\r\nlongfilename.htm2\r\nlongfilename.html\r\nsubdir\r\n");
   EXPECT_EQ(listing("tree\\sub*", 16.4), "subdir\r\n");  // the mask is rounded
   EXPECT_EQ(listing("tree\\sub*", 0), "\r\n");
   EXPECT_EQ(listing("tree\\subdir", 0x10), "subdir\r\n");
@@ -56,10 +58,10 @@ TEST_F(Search, TheMaskSelectsHiddenEntriesAndDirectories) {
 
 TEST_F(Search, NextAfterTheEndStaysEmpty) {
   Program run(Code()
-              .append(show(call(FnFindFirst, {text("tree\\a*"), number(0)})))
-              .append(show(call(FnFindNext)))
-              .append(show(call(FnFindNext)))
-              .append(show(call(FnFoundName))));  // the most recent match stays
+                  .append(show(call(FnFindFirst, {text("tree\\a*"), number(0)})))
+                  .append(show(call(FnFindNext)))
+                  .append(show(call(FnFindNext)))
+                  .append(show(call(FnFoundName))));  // the most recent match stays
   EXPECT_EQ(run.out(), "alpha.txt\r\n\r\n\r\nalpha.txt\r\n");
   Program none(show(call(FnFindNext)));  // no search was started
   EXPECT_EQ(none.out(), "\r\n");
@@ -80,15 +82,16 @@ TEST_F(Search, FieldsOfEachMatch) {
   };
   for (const Case& c : cases) {
     Program run(Code()
-                .append(show(call(FnFindFirst, {text(c.pattern), number(c.mask)})))
-                .print(call(FnFoundName), false)
-                .print(text("|"), false)
-                .print(call(FnFoundSize), false)
-                .print(text("|"), false)
-                .print(call(FnFoundAttr), false)
-                .print(text("|"), false)
-                .print(call(FnFoundShortName)));
-    EXPECT_EQ(run.out().substr(run.out().find("\r\n") + 2), std::string(c.fields) + "\r\n") << c.pattern;
+                    .append(show(call(FnFindFirst, {text(c.pattern), number(c.mask)})))
+                    .print(call(FnFoundName), false)
+                    .print(text("|"), false)
+                    .print(call(FnFoundSize), false)
+                    .print(text("|"), false)
+                    .print(call(FnFoundAttr), false)
+                    .print(text("|"), false)
+                    .print(call(FnFoundShortName)));
+    EXPECT_EQ(run.out().substr(run.out().find("\r\n") + 2), std::string(c.fields) + "\r\n")
+        << c.pattern;
   }
 }
 
@@ -109,7 +112,8 @@ class SearchTimes : public Search {
     ::tzset();
     Search::TearDown();
   }
-  void setWriteTime(const char* path, int year, int month, int day, int hour, int minute, int second) {
+  void setWriteTime(const char* path, int year, int month, int day, int hour, int minute,
+                    int second) {
     std::tm when{};
     when.tm_year = year - 1900;
     when.tm_mon = month - 1;
@@ -122,12 +126,12 @@ class SearchTimes : public Search {
   }
   static std::string timeFields(const char* pattern) {
     Program run(Code()
-                .append(show(call(FnFindFirst, {text(pattern), number(0)})))
-                .print(call(FnFoundDate), false)
-                .print(text("|"), false)
-                .print(call(FnFoundTime), false)
-                .print(text("|"), false)
-                .print(call(FnFoundStamp)));
+                    .append(show(call(FnFindFirst, {text(pattern), number(0)})))
+                    .print(call(FnFoundDate), false)
+                    .print(text("|"), false)
+                    .print(call(FnFoundTime), false)
+                    .print(text("|"), false)
+                    .print(call(FnFoundStamp)));
     return run.out().substr(run.out().find("\r\n") + 2);
   }
   std::string savedZone_;
@@ -139,11 +143,13 @@ TEST_F(SearchTimes, DateOfTheUtcTimeTimeAndStampOfTheLocalTime) {
   setWriteTime("tree/alpha.txt", 2024, 3, 7, 2, 30, 10);
   uint32_t date = (44u << 9) | (3u << 5) | 6u;
   uint32_t time = (21u << 11) | (30u << 5) | 5u;
-  EXPECT_EQ(timeFields("tree\\alpha.txt"), "3-7-2024|21:30|" + std::to_string((date << 16) | time) + "\r\n");
+  EXPECT_EQ(timeFields("tree\\alpha.txt"),
+            "3-7-2024|21:30|" + std::to_string((date << 16) | time) + "\r\n");
   setWriteTime("tree/alpha.txt", 2023, 11, 20, 14, 5, 0);
   date = (43u << 9) | (11u << 5) | 20u;
   time = (9u << 11) | (5u << 5);
-  EXPECT_EQ(timeFields("tree\\alpha.txt"), "11-20-2023|9:05|" + std::to_string((date << 16) | time) + "\r\n");
+  EXPECT_EQ(timeFields("tree\\alpha.txt"),
+            "11-20-2023|9:05|" + std::to_string((date << 16) | time) + "\r\n");
 }
 
 TEST_F(SearchTimes, TimesBeforeNineteenEightyHaveNoDosForm) {
@@ -153,15 +159,15 @@ TEST_F(SearchTimes, TimesBeforeNineteenEightyHaveNoDosForm) {
 
 TEST_F(Search, FieldsBeforeAnySearchAreEmpty) {
   Program run(Code()
-              .print(call(FnFoundName), false)
-              .print(text("|"), false)
-              .print(call(FnFoundSize), false)
-              .print(text("|"), false)
-              .print(call(FnFoundDate), false)
-              .print(text("|"), false)
-              .print(call(FnFoundTime), false)
-              .print(text("|"), false)
-              .print(call(FnFoundStamp)));
+                  .print(call(FnFoundName), false)
+                  .print(text("|"), false)
+                  .print(call(FnFoundSize), false)
+                  .print(text("|"), false)
+                  .print(call(FnFoundDate), false)
+                  .print(text("|"), false)
+                  .print(call(FnFoundTime), false)
+                  .print(text("|"), false)
+                  .print(call(FnFoundStamp)));
   EXPECT_EQ(run.out(), "|0|||0\r\n");
 }
 

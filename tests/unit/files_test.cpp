@@ -1,9 +1,8 @@
 // The file and directory statements and the file functions, run as
 // programs in a fresh temporary directory.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "system_support.h"
 
@@ -18,10 +17,10 @@ TEST_F(Files, ChangeDirMovesAndCurrentDirReportsIt) {
   ::mkdir("sub", 0755);
   ::mkdir("sub/deeper", 0755);
   Program run(Code()
-              .append(statement(SubChangeDir, {text("sub\\deeper")}))
-              .append(show(call(FnCurrentDir)))
-              .append(statement(SubChangeDir, {text("..")}))
-              .append(show(call(FnCurrentDir))));
+                  .append(statement(SubChangeDir, {text("sub\\deeper")}))
+                  .append(show(call(FnCurrentDir)))
+                  .append(statement(SubChangeDir, {text("..")}))
+                  .append(show(call(FnCurrentDir))));
   EXPECT_EQ(run.status, 0) << run.err();
   std::string base = cwd();  // the runtime left us in sub
   EXPECT_EQ(run.out(), base + "/deeper\r\n" + base + "\r\n");
@@ -40,9 +39,8 @@ TEST_F(Files, ChangeDirFailuresRaiseTheWindowsErrorNumber) {
       {"", "Exception EInOutError: I/O error 3\n"},
   };
   for (const Case& c : cases) {
-    Program run(Code()
-                .append(statement(SubChangeDir, {text(c.path)}))
-                .append(show(text("not reached"))));
+    Program run(
+        Code().append(statement(SubChangeDir, {text(c.path)})).append(show(text("not reached"))));
     EXPECT_EQ(run.status, 1) << c.path;
     EXPECT_EQ(run.err(), c.error) << c.path;
     EXPECT_EQ(run.out(), "") << c.path;
@@ -51,7 +49,9 @@ TEST_F(Files, ChangeDirFailuresRaiseTheWindowsErrorNumber) {
 
 TEST_F(Files, ChangeDriveUsesTheFirstTwoCharactersAsTheRoot) {
   std::string here = cwd();
-  Program run(Code().append(statement(SubChangeDrive, {text("D:\\work")})).append(show(call(FnCurrentDir))));
+  Program run(Code()
+                  .append(statement(SubChangeDrive, {text("D:\\work")}))
+                  .append(show(call(FnCurrentDir))));
   EXPECT_EQ(run.out(), "/\r\n");
   EXPECT_EQ(cwd(), "/");
   ASSERT_EQ(::chdir(here.c_str()), 0);
@@ -65,16 +65,16 @@ TEST_F(Files, MakeRemoveDeleteAndTheirIgnoredFailures) {
   ::mkdir("full", 0755);
   writeFile("full/keep.txt", "x");
   Program run(Code()
-              .append(statement(SubMakeDir, {text("made")}))
-              .append(statement(SubMakeDir, {text("made\\inner")}))
-              .append(statement(SubMakeDir, {text("no\\such\\parent")}))  // fails quietly
-              .append(statement(SubMakeDir, {text("made")}))               // exists: quietly
-              .append(statement(SubRemoveDir, {text("made\\inner")}))
-              .append(statement(SubRemoveDir, {text("full")}))  // not empty: stays
-              .append(statement(SubDeleteFile, {text("doomed.txt")}))
-              .append(statement(SubDeleteFile, {text("never-there.txt")}))
-              .append(statement(SubDeleteFile, {text("full")}))  // a directory is not a file
-              .append(show(text("went on"))));
+                  .append(statement(SubMakeDir, {text("made")}))
+                  .append(statement(SubMakeDir, {text("made\\inner")}))
+                  .append(statement(SubMakeDir, {text("no\\such\\parent")}))  // fails quietly
+                  .append(statement(SubMakeDir, {text("made")}))              // exists: quietly
+                  .append(statement(SubRemoveDir, {text("made\\inner")}))
+                  .append(statement(SubRemoveDir, {text("full")}))  // not empty: stays
+                  .append(statement(SubDeleteFile, {text("doomed.txt")}))
+                  .append(statement(SubDeleteFile, {text("never-there.txt")}))
+                  .append(statement(SubDeleteFile, {text("full")}))  // a directory is not a file
+                  .append(show(text("went on"))));
   EXPECT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(run.out(), "went on\r\n");
   EXPECT_TRUE(exists("made"));
@@ -88,12 +88,13 @@ TEST_F(Files, RenameMovesButNeverReplaces) {
   writeFile("a.txt", "A");
   writeFile("b.txt", "B");
   ::mkdir("dir", 0755);
-  Program run(Code()
-              .append(statement(SubRenameFile, {text("a.txt"), text("b.txt")}))  // target exists
-              .append(statement(SubRenameFile, {text("b.txt"), text("dir\\moved.txt")}))
-              .append(statement(SubRenameFile, {text("missing"), text("x")}))
-              .append(statement(SubRenameFile, {text("dir"), text("folder")}))
-              .append(show(text("ok"))));
+  Program run(
+      Code()
+          .append(statement(SubRenameFile, {text("a.txt"), text("b.txt")}))  // target exists
+          .append(statement(SubRenameFile, {text("b.txt"), text("dir\\moved.txt")}))
+          .append(statement(SubRenameFile, {text("missing"), text("x")}))
+          .append(statement(SubRenameFile, {text("dir"), text("folder")}))
+          .append(show(text("ok"))));
   EXPECT_EQ(run.out(), "ok\r\n");
   EXPECT_EQ(readFile("a.txt"), "A");
   EXPECT_FALSE(exists("b.txt"));
@@ -114,12 +115,13 @@ TEST_F(Files, SaveResourceWritesTheBlobAndLeavesTheCursorAfterTheStatement) {
   // first record's 4 + 5 bytes and the next tag.
   Payload payload;
   payload.resource("hello").resource("").resource(std::string("\x02\0\0\0ABCD", 8));
-  Program run(payload, Code()
-                       .append(statement(SubSaveResource, {number(1), text("hello.bin")}))
-                       .append(statement(SubSaveResource, {number(1 + 4 + 5 + 1), text("empty.bin")}))
-                       // Inside resource 2's body lies what reads as a blob of 2 bytes.
-                       .append(statement(SubSaveResource, {number(11 + 4 + 1 + 4), text("inner.bin")}))
-                       .append(show(text("after"))));
+  Program run(payload,
+              Code()
+                  .append(statement(SubSaveResource, {number(1), text("hello.bin")}))
+                  .append(statement(SubSaveResource, {number(1 + 4 + 5 + 1), text("empty.bin")}))
+                  // Inside resource 2's body lies what reads as a blob of 2 bytes.
+                  .append(statement(SubSaveResource, {number(11 + 4 + 1 + 4), text("inner.bin")}))
+                  .append(show(text("after"))));
   EXPECT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(run.out(), "after\r\n");
   EXPECT_EQ(readFile("hello.bin"), "hello");
@@ -132,7 +134,8 @@ TEST_F(Files, SaveResourceCreatesOrOverwritesAndReportsStreamErrors) {
   writeFile("out/hello.bin", "old content that is longer");
   Payload payload;
   payload.resource("hello");
-  Program run(payload, statement(SubSaveResource, {number(1.9), text("out\\hello.bin")}));  // truncated
+  Program run(payload,
+              statement(SubSaveResource, {number(1.9), text("out\\hello.bin")}));  // truncated
   EXPECT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(readFile("out/hello.bin"), "hello");
 
@@ -167,11 +170,11 @@ TEST_F(Files, ExistenceFunctions) {
     const char* path;
     const char* result;
   } cases[] = {
-      {FnFileExists, "file.txt", "1"},   {FnFileExists, ".\\file.txt", "1"},
-      {FnFileExists, "folder", "0"},     {FnFileExists, "nope", "0"},
-      {FnFileExists, "", "0"},           {FnDirExists, "folder", "1"},
-      {FnDirExists, "file.txt", "0"},    {FnDirExists, "C:\\", "1"},
-      {FnDirExists, "nope", "0"},        {FnDirExists, "", "0"},
+      {FnFileExists, "file.txt", "1"}, {FnFileExists, ".\\file.txt", "1"},
+      {FnFileExists, "folder", "0"},   {FnFileExists, "nope", "0"},
+      {FnFileExists, "", "0"},         {FnDirExists, "folder", "1"},
+      {FnDirExists, "file.txt", "0"},  {FnDirExists, "C:\\", "1"},
+      {FnDirExists, "nope", "0"},      {FnDirExists, "", "0"},
   };
   for (const Case& c : cases) {
     Program run(show(call(c.function, {text(c.path)})));

@@ -16,7 +16,9 @@ Code addressOf(uint8_t form, uint16_t number, uint8_t type, const Code& subscrip
   return Code().fn(FnAddressOf).byte(form).word(number).byte(type).append(subscripts);
 }
 
-double address(const void* base, int64_t offset) { return programAddress(base, offset); }
+double address(const void* base, int64_t offset) {
+  return programAddress(base, offset);
+}
 
 #ifdef CARRIER_SANITIZED
 #define SKIP_WHERE_ADDRESSES_ARE_HIGH() GTEST_SKIP() << "store addresses lie above 2 GiB here"
@@ -37,9 +39,11 @@ TEST(AddressOf, ArrayElementsLieAtBasePlusTheElementOffset) {
   int32_t doubleBase = stores.descriptors[TypeDouble][1].base;
   EXPECT_EQ(doubleBase, 40);  // after array 0's five doubles
   std::string expected =
-      std::to_string(static_cast<int64_t>(address(stores.elements.numeric[TypeDouble].data(), doubleBase + 16))) +
+      std::to_string(static_cast<int64_t>(
+          address(stores.elements.numeric[TypeDouble].data(), doubleBase + 16))) +
       "\r\n" +
-      std::to_string(static_cast<int64_t>(address(stores.elements.numeric[TypeDword].data(), 8))) + "\r\n";
+      std::to_string(static_cast<int64_t>(address(stores.elements.numeric[TypeDword].data(), 8))) +
+      "\r\n";
   EXPECT_EQ(run.out(), expected);
 }
 
@@ -54,27 +58,30 @@ TEST(AddressOf, GlobalScalarsByTypeAndWidth) {
                   .append(calls::assignGlobal(TypeString, 1, Code().str("text")))
                   .append(calls::declare(TypeVariant, 0))
                   .append(show(addressOf(1, 2, TypeLong)))
-                  .append(show(addressOf(1, 0, TypeString)))   // empty: 0
+                  .append(show(addressOf(1, 0, TypeString)))  // empty: 0
                   .append(show(addressOf(1, 1, TypeString)))
                   .append(show(addressOf(1, 0, TypeVariant)))  // no address: -1
                   .append(show(addressOf(1, 0, 12))));
   ASSERT_EQ(run.status, 0) << run.err();
   const Stores& stores = run.rt.stores;
   std::string expected =
-      std::to_string(static_cast<int64_t>(address(stores.globals.numeric[TypeLong].data(), 8))) + "\r\n0\r\n" +
-      std::to_string(static_cast<int64_t>(address(stores.globals.strings[1].data(), 0))) + "\r\n-1\r\n-1\r\n";
+      std::to_string(static_cast<int64_t>(address(stores.globals.numeric[TypeLong].data(), 8))) +
+      "\r\n0\r\n" +
+      std::to_string(static_cast<int64_t>(address(stores.globals.strings[1].data(), 0))) +
+      "\r\n-1\r\n-1\r\n";
   EXPECT_EQ(run.out(), expected);
 }
 
 TEST(AddressOf, TheAddressReachesTheVariable) {
   SKIP_WHERE_ADDRESSES_ARE_HIGH();
   // A fill through the address of a byte variable changes the variable.
-  Program run(Code()
-                  .append(calls::declare(TypeByte, 0))
-                  .append(calls::declare(TypeByte, 1))
-                  .append(statement(SubFillMemory, {addressOf(1, 1, TypeByte), number(77), number(1)}))
-                  .append(show(calls::variable(TypeByte, 1)))
-                  .append(show(calls::variable(TypeByte, 0))));
+  Program run(
+      Code()
+          .append(calls::declare(TypeByte, 0))
+          .append(calls::declare(TypeByte, 1))
+          .append(statement(SubFillMemory, {addressOf(1, 1, TypeByte), number(77), number(1)}))
+          .append(show(calls::variable(TypeByte, 1)))
+          .append(show(calls::variable(TypeByte, 0))));
   EXPECT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(run.out(), "77\r\n0\r\n");
 }

@@ -1,13 +1,12 @@
 // The platform pieces under the system statements: Windows paths and
 // wildcards, 8.3 names, DOS times, command-line splitting, error numbers,
 // checked raw memory and started processes.
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include <gtest/gtest.h>
 
 #include "platform/memory.h"
 #include "platform/paths.h"
@@ -44,17 +43,17 @@ TEST(Wildcards, WindowsMatchingRules) {
     bool matches;
   } cases[] = {
       {"*", "anything.txt", true},
-      {"*.*", "README", true},      // a name without an extension
+      {"*.*", "README", true},  // a name without an extension
       {"*.*", "a.b.c", true},
       {"*.txt", "NOTES.TXT", true},  // case is ignored
       {"*.txt", "notes.txt.bak", false},
       {"*.txt", "notes.tx", false},
-      {"*.", "README", true},        // names without an extension only
+      {"*.", "README", true},  // names without an extension only
       {"*.", "read.me", false},
       {"a?c", "abc", true},
       {"a?c", "ac", false},
-      {"a?", "a", true},             // ? may match nothing at the end
-      {"a?.txt", "a.txt", true},     // or before the dot
+      {"a?", "a", true},          // ? may match nothing at the end
+      {"a?.txt", "a.txt", true},  // or before the dot
       {"name.*", "name", true},
       {"*.b.c", "a.b.c", true},
       {"dat*", "data1.bin", true},
@@ -78,9 +77,12 @@ TEST(ShortNames, ValidNamesKeepNoAlternateOthersGetOne) {
     int tail;
     const char* shortName;
   } cases[] = {
-      {"longfilename.txt", 1, "LONGFI~1.TXT"}, {"a.html", 1, "A~1.HTM"},
-      {"two.dots.txt", 2, "TWODOT~2.TXT"},     {"has space.txt", 1, "HASSPA~1.TXT"},
-      {".bashrc", 1, "BASHRC~1"},              {"plus+sign", 1, "PLUS_S~1"},
+      {"longfilename.txt", 1, "LONGFI~1.TXT"},
+      {"a.html", 1, "A~1.HTM"},
+      {"two.dots.txt", 2, "TWODOT~2.TXT"},
+      {"has space.txt", 1, "HASSPA~1.TXT"},
+      {".bashrc", 1, "BASHRC~1"},
+      {"plus+sign", 1, "PLUS_S~1"},
       {"verylongname", 12, "VERYL~12"},
   };
   for (const Case& c : cases) EXPECT_EQ(makeShortName(c.name, c.tail), c.shortName) << c.name;
@@ -113,12 +115,12 @@ TEST(CommandLine, SplitsByWindowsRules) {
       {"  prog   a\tb  ", {"prog", "a", "b"}},
       {"\"C:\\Program Files\\x.exe\" arg", {"C:\\Program Files\\x.exe", "arg"}},
       {"prog \"a b\" c", {"prog", "a b", "c"}},
-      {"prog a\\\\b", {"prog", "a\\\\b"}},           // backslashes alone are literal
-      {"prog a\\\"b", {"prog", "a\"b"}},             // \" is a quote
-      {"prog a\\\\\"b c\"", {"prog", "a\\b c"}},     // \\" is a backslash and a group
-      {"prog \"a\"\"b\"", {"prog", "a\"b"}},         // "" inside a group
-      {"prog \"\"", {"prog", ""}},                   // an empty argument
-      {"pro\"g x\"y z", {"prog xy", "z"}},           // quotes group the program name
+      {"prog a\\\\b", {"prog", "a\\\\b"}},        // backslashes alone are literal
+      {"prog a\\\"b", {"prog", "a\"b"}},          // \" is a quote
+      {"prog a\\\\\"b c\"", {"prog", "a\\b c"}},  // \\" is a backslash and a group
+      {"prog \"a\"\"b\"", {"prog", "a\"b"}},      // "" inside a group
+      {"prog \"\"", {"prog", ""}},                // an empty argument
+      {"pro\"g x\"y z", {"prog xy", "z"}},        // quotes group the program name
       {"c:\\dir\\p.exe \\\\server\\share", {"c:\\dir\\p.exe", "\\\\server\\share"}},
       {"", {}},
       {"   ", {}},
@@ -148,7 +150,8 @@ class GuardedPages : public ::testing::Test {
  protected:
   void SetUp() override {
     page_ = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-    void* map = ::mmap(nullptr, 3 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* map =
+        ::mmap(nullptr, 3 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(map, MAP_FAILED);
     base_ = static_cast<char*>(map);
     std::memset(base_, 'a', 2 * page_);
@@ -191,11 +194,13 @@ TEST_F(GuardedPages, ChecksReadableAndWritableRanges) {
 TEST_F(GuardedPages, BadRangesRaiseNamingTheFirstBadByteAndTouchNothing) {
   EXPECT_EQ(violation([&] { memory_.fill(at(page_ - 2), 'z', 4); }), message(at(page_), true));
   EXPECT_EQ(base_[page_ - 2], 'a');  // nothing was written before the check failed
-  EXPECT_EQ(violation([&] { memory_.copy(at(0), at(2 * page_ - 1), 2); }), message(at(2 * page_), false));
+  EXPECT_EQ(violation([&] { memory_.copy(at(0), at(2 * page_ - 1), 2); }),
+            message(at(2 * page_), false));
   EXPECT_EQ(violation([&] { memory_.copy(at(page_), at(0), 1); }), message(at(page_), true));
   EXPECT_EQ(violation([&] { memory_.copy(16, at(0), 1); }), message(16, true));
   char into[8];
-  EXPECT_EQ(violation([&] { memory_.read(at(2 * page_), into, 1); }), message(at(2 * page_), false));
+  EXPECT_EQ(violation([&] { memory_.read(at(2 * page_), into, 1); }),
+            message(at(2 * page_), false));
   EXPECT_EQ(violation([&] { memory_.write(at(page_), "x", 1); }), message(at(page_), true));
 }
 
@@ -227,7 +232,8 @@ TEST_F(GuardedPages, ReadsZeroTerminatedTextUpToAPageEnd) {
   std::memcpy(base_ + 100, "hello\0world", 11);
   EXPECT_EQ(memory_.readZeroTerminated(at(100)), "hello");
   // Text running into the inaccessible page without a terminator.
-  EXPECT_EQ(violation([&] { memory_.readZeroTerminated(at(2 * page_ - 3)); }), message(at(2 * page_), false));
+  EXPECT_EQ(violation([&] { memory_.readZeroTerminated(at(2 * page_ - 3)); }),
+            message(at(2 * page_), false));
   EXPECT_EQ(violation([&] { memory_.readZeroTerminated(8); }), message(8, false));
 }
 
@@ -248,7 +254,8 @@ TEST(ProgramAddresses, FitThirtyTwoBitsOrRaise) {
   EXPECT_EQ(programAddress(reinterpret_cast<const void*>(0x1000), 8), 0x1008);
   EXPECT_EQ(hostAddress(-1), 0xFFFFFFFFu);
   EXPECT_THROW(programAddress(reinterpret_cast<const void*>(uintptr_t{0x80000000})), EngineError);
-  EXPECT_THROW(programAddress(reinterpret_cast<const void*>(uintptr_t{0x7FFFFFF0}), 0x20), EngineError);
+  EXPECT_THROW(programAddress(reinterpret_cast<const void*>(uintptr_t{0x7FFFFFF0}), 0x20),
+               EngineError);
 }
 
 class Processes : public sys::TempDirTest {};
@@ -280,7 +287,8 @@ TEST_F(Processes, ArgumentsArriveAsSplitWithoutAShell) {
 TEST_F(Processes, ProgramsThatCannotStartGiveNoHandle) {
   ProcessTable table;
   writeFile("script.txt", "not a program\n");  // not executable
-  for (const char* line : {"", "   ", "no-such-program-carrier", "./script.txt", "C:\\no\\such.exe"})
+  for (const char* line :
+       {"", "   ", "no-such-program-carrier", "./script.txt", "C:\\no\\such.exe"})
     EXPECT_EQ(table.start(line), 0) << line;
 }
 
@@ -290,10 +298,10 @@ TEST_F(Processes, FindsProgramsTheWindowsWay) {
   ::mkdir("my dir", 0755);
   writeFile("my dir/run", "#!/bin/sh\nexit 5\n");
   ::chmod("my dir/run", 0755);
-  EXPECT_EQ(findProgram("tool"), "./tool");          // the current directory first
-  EXPECT_EQ(findProgram("tool.exe"), "./tool");      // a Windows suffix the file lacks
+  EXPECT_EQ(findProgram("tool"), "./tool");      // the current directory first
+  EXPECT_EQ(findProgram("tool.exe"), "./tool");  // a Windows suffix the file lacks
   EXPECT_EQ(findProgram(".\\tool"), "./tool");
-  EXPECT_NE(findProgram("sh"), "");                  // along PATH
+  EXPECT_NE(findProgram("sh"), "");  // along PATH
   EXPECT_EQ(findProgram("missing-carrier"), "");
   ProcessTable table;
   int32_t handle = table.start("tool.exe arg");

@@ -5,10 +5,9 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdlib>
@@ -58,7 +57,8 @@ class Program {
     status = runLoadedProgram(rt, runMain);
     rt.flushOutput();
   }
-  Program(const Code& statements, RunSettings settings = {}) : Program(Payload(), statements, settings) {}
+  Program(const Code& statements, RunSettings settings = {})
+      : Program(Payload(), statements, settings) {}
 
   const std::string& out() const { return outSink.text; }
   const std::string& err() const { return errSink.text; }
@@ -77,8 +77,12 @@ inline Code call(uint8_t function, std::initializer_list<Code> arguments = {}) {
   for (const Code& argument : arguments) code.expr(argument);
   return code;
 }
-inline Code text(std::string_view value) { return Code().str(value); }
-inline Code number(double value) { return Code().num(value); }
+inline Code text(std::string_view value) {
+  return Code().str(value);
+}
+inline Code number(double value) {
+  return Code().num(value);
+}
 
 // A statement with expression operands.
 inline Code statement(uint8_t subcode, std::initializer_list<Code> operands = {}) {
@@ -88,7 +92,9 @@ inline Code statement(uint8_t subcode, std::initializer_list<Code> operands = {}
   return code;
 }
 // Prints one value and ends the line.
-inline Code show(const Code& value) { return Code().print(value); }
+inline Code show(const Code& value) {
+  return Code().print(value);
+}
 
 // Every test runs in a fresh temporary directory, made the current one,
 // and removed with all its content afterwards.

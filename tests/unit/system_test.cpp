@@ -2,14 +2,13 @@
 // command line, the environment, pauses, termination, starting programs,
 // raw memory and I/O ports.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "calls_support.h"
 #include "platform/memory.h"
@@ -70,16 +69,17 @@ class Environment : public ::testing::Test {
 };
 
 TEST_F(Environment, SetsFromNameEqualsValueOrNameBlankValue) {
-  Program run(Code()
-                  .append(statement(SubSetEnvironment, {text("CARRIER_T1=C:\\tools")}))
-                  .append(statement(SubSetEnvironment, {text("CARRIER_T2 VALUE with=sign")}))
-                  .append(statement(SubSetEnvironment, {text("CARRIER_T3=")}))
-                  .append(statement(SubSetEnvironment, {text("CARRIER T4=a b")}))  // "=" comes first
-                  .append(statement(SubSetEnvironment, {text("=nameless")}))
-                  .append(statement(SubSetEnvironment, {text("CARRIER_T5")}))  // neither: nothing
-                  .append(show(call(FnEnviron, {text("CARRIER_T1")})))
-                  .append(show(call(FnEnviron, {text("CARRIER_T3")})))
-                  .append(show(call(FnEnviron, {text("CARRIER_UNSET_VARIABLE")}))));
+  Program run(
+      Code()
+          .append(statement(SubSetEnvironment, {text("CARRIER_T1=C:\\tools")}))
+          .append(statement(SubSetEnvironment, {text("CARRIER_T2 VALUE with=sign")}))
+          .append(statement(SubSetEnvironment, {text("CARRIER_T3=")}))
+          .append(statement(SubSetEnvironment, {text("CARRIER T4=a b")}))  // "=" comes first
+          .append(statement(SubSetEnvironment, {text("=nameless")}))
+          .append(statement(SubSetEnvironment, {text("CARRIER_T5")}))  // neither: nothing
+          .append(show(call(FnEnviron, {text("CARRIER_T1")})))
+          .append(show(call(FnEnviron, {text("CARRIER_T3")})))
+          .append(show(call(FnEnviron, {text("CARRIER_UNSET_VARIABLE")}))));
   EXPECT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(run.out(), "C:\\tools\r\n\r\n\r\n");
   EXPECT_STREQ(std::getenv("CARRIER_T1"), "C:\\tools");
@@ -135,23 +135,26 @@ TEST(Terminate, EndsTheProgramAtOnceEvenInsideASubroutine) {
 class Programs : public TempDirTest {};
 
 TEST_F(Programs, RunWaitWaitsForTheChild) {
-  Program run(Code()
-                  .append(statement(SubRunWait, {text("sh -c \"sleep 0.1; echo done > waited.txt\"")}))
-                  .append(show(call(FnFileExists, {text("waited.txt")})))
-                  .append(statement(SubRunWait, {text("no-such-program-carrier")}))
-                  .append(show(text("went on"))),
-              processesAllowed());
+  Program run(
+      Code()
+          .append(statement(SubRunWait, {text("sh -c \"sleep 0.1; echo done > waited.txt\"")}))
+          .append(show(call(FnFileExists, {text("waited.txt")})))
+          .append(statement(SubRunWait, {text("no-such-program-carrier")}))
+          .append(show(text("went on"))),
+      processesAllowed());
   EXPECT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(run.out(), "1\r\nwent on\r\n");
   EXPECT_EQ(readFile("waited.txt"), "done\n");
 }
 
 TEST_F(Programs, RunStartsWithoutWaitingAndExecGivesAHandle) {
-  Program run(Code()
-                  .append(statement(SubRun, {text("sh -c \"echo ran > ran.txt\"")}))
-                  .append(show(Code().append(call(FnExec, {text("true"), number(1)})).lng(0).tok(TokGreater)))
-                  .append(show(call(FnExec, {text("no-such-program-carrier"), number(1)}))),
-              processesAllowed());
+  Program run(
+      Code()
+          .append(statement(SubRun, {text("sh -c \"echo ran > ran.txt\"")}))
+          .append(
+              show(Code().append(call(FnExec, {text("true"), number(1)})).lng(0).tok(TokGreater)))
+          .append(show(call(FnExec, {text("no-such-program-carrier"), number(1)}))),
+      processesAllowed());
   EXPECT_EQ(run.out(), "-1\r\n0\r\n");
   for (int i = 0; i < 500 && readFile("ran.txt") != "ran\n"; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -206,7 +209,9 @@ TEST(ProcessFunctions, ConsoleAndStandardHandles) {
 // so its static data lies below 2 GiB.
 char scratchBytes[64];
 
-double addressOf(const void* pointer) { return programAddress(pointer); }
+double addressOf(const void* pointer) {
+  return programAddress(pointer);
+}
 
 TEST(RawMemory, CopyFillCompareAndReadText) {
   std::memset(scratchBytes, 0, sizeof scratchBytes);
@@ -214,7 +219,8 @@ TEST(RawMemory, CopyFillCompareAndReadText) {
   double base = addressOf(scratchBytes);
   Program run(Code()
                   .append(statement(SubCopyMemory, {number(base + 16), number(base), number(7)}))
-                  .append(statement(SubFillMemory, {number(base + 32), number(0x141), number(3)}))  // low 8 bits
+                  .append(statement(SubFillMemory,
+                                    {number(base + 32), number(0x141), number(3)}))  // low 8 bits
                   .append(show(call(FnPeekText, {number(base + 16)})))
                   .append(show(call(FnPeekText, {number(base + 32)})))
                   .append(show(call(FnCompareMemory, {number(base), number(base + 16), number(7)})))
@@ -234,18 +240,24 @@ TEST(RawMemory, BadAddressesRaiseTheAccessViolation) {
     const char* error;
   } cases[] = {
       {statement(SubCopyMemory, {number(base), number(0), number(4)}),
-       "Exception EAccessViolation: Access violation at address 00000000. Read of address 00000000\n"},
+       "Exception EAccessViolation: Access violation at address 00000000. Read of address "
+       "00000000\n"},
       {statement(SubCopyMemory, {number(16), number(base), number(4)}),
-       "Exception EAccessViolation: Access violation at address 00000000. Write of address 00000010\n"},
+       "Exception EAccessViolation: Access violation at address 00000000. Write of address "
+       "00000010\n"},
       {statement(SubFillMemory, {number(-8), number(0), number(4)}),
-       "Exception EAccessViolation: Access violation at address 00000000. Write of address FFFFFFF8\n"},
+       "Exception EAccessViolation: Access violation at address 00000000. Write of address "
+       "FFFFFFF8\n"},
       // A negative count is a count of more than 2 GiB: it runs off the mapped memory.
       {statement(SubFillMemory, {number(0x1000), number(0), number(-1)}),
-       "Exception EAccessViolation: Access violation at address 00000000. Write of address 00001000\n"},
+       "Exception EAccessViolation: Access violation at address 00000000. Write of address "
+       "00001000\n"},
       {show(call(FnPeekText, {number(1)})),
-       "Exception EAccessViolation: Access violation at address 00000000. Read of address 00000001\n"},
+       "Exception EAccessViolation: Access violation at address 00000000. Read of address "
+       "00000001\n"},
       {show(call(FnCompareMemory, {number(base), number(64), number(2)})),
-       "Exception EAccessViolation: Access violation at address 00000000. Read of address 00000040\n"},
+       "Exception EAccessViolation: Access violation at address 00000000. Read of address "
+       "00000040\n"},
   };
   for (const Case& c : cases) {
     Program run(Code().append(c.statement).append(show(text("not reached"))));
@@ -257,16 +269,17 @@ TEST(RawMemory, BadAddressesRaiseTheAccessViolation) {
 }
 
 TEST(Ports, SpeakerPortsAreEmulatedOthersArePrivileged) {
-  Program run(Code()
-                  .append(statement(SubPortOutByte, {number(0x61), number(0x103)}))  // low 8 bits: 3
-                  .append(show(call(FnPortInByte, {number(0x61)}))));
+  Program run(
+      Code()
+          .append(statement(SubPortOutByte, {number(0x61), number(0x103)}))  // low 8 bits: 3
+          .append(show(call(FnPortInByte, {number(0x61)}))));
   EXPECT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(std::stoi(run.out()) & 3, 3);
   EXPECT_EQ(run.rt.ports.speakerControl() & 3, 3);
-  for (const Code& code : {statement(SubPortOutByte, {number(0x378), number(1)}),
-                           statement(SubPortOutWord, {number(0x80), number(1)}),
-                           show(call(FnPortInByte, {number(0x60)})),
-                           show(call(FnPortInWord, {number(0x3F8)}))}) {
+  for (const Code& code :
+       {statement(SubPortOutByte, {number(0x378), number(1)}),
+        statement(SubPortOutWord, {number(0x80), number(1)}),
+        show(call(FnPortInByte, {number(0x60)})), show(call(FnPortInWord, {number(0x3F8)}))}) {
     Program privileged(code);
     EXPECT_EQ(privileged.err(), "Exception EPrivilege: Privileged instruction\n");
   }
