@@ -192,6 +192,35 @@ TEST(ToolsRoundTrip, LabelsAndHeadersAreRecovered) {
   EXPECT_NE(text.find(".dword 0"), std::string::npos) << text;
 }
 
+// FnLen (FnLen (... ("x"))) nested depth times, as a statement.
+Bytes nestedLength(int depth) {
+  Bytes statement{OpStatement, SubPrint};
+  for (int i = 0; i < depth; ++i) statement.insert(statement.end(), {TokFunction, FnLen});
+  statement.insert(statement.end(), {TokLiteral, LitByte, 1});
+  statement.insert(statement.end(), static_cast<size_t>(depth) + 1, TokEnd);
+  statement.insert(statement.end(), {0, OpEndBlock});
+  return program(statement);
+}
+
+TEST(ToolsRoundTrip, DeepNestingStaysWithinLimits) {
+  std::string shallow = expectRoundTrip(nestedLength(kMaxNesting - 1), "nesting at the limit");
+  EXPECT_EQ(shallow.find(".byte "), std::string::npos);
+  // Deeper than the limit: shown raw, still the same bytes; a hostile depth
+  // does not exhaust the stack.
+  std::string deep = expectRoundTrip(nestedLength(kMaxNesting), "nesting beyond the limit");
+  EXPECT_NE(deep.find(".byte "), std::string::npos);
+  expectRoundTrip(nestedLength(200000), "hostile nesting");
+  std::string text = ".main SubPrint (";
+  for (int i = 0; i < kMaxNesting; ++i) text += "FnLen (";
+  text += "1" + std::string(kMaxNesting + 1, ')') + " 0";
+  try {
+    assemble(text, "t.cas");
+    ADD_FAILURE() << "no error for deep nesting";
+  } catch (const AsmError& error) {
+    EXPECT_EQ(std::string(error.what()), "t.cas:1: expressions nested more than 400 deep");
+  }
+}
+
 TEST(ToolsRoundTrip, RandomByteStrings) {
   std::mt19937 random(20240611);
   for (int i = 0; i < 3000; ++i) {

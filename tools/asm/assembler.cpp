@@ -79,11 +79,15 @@ class Assembler final : public FormIo {
   void expression() override {
     const Token& open = take();
     if (!isPunct(open, "(")) fail(open, "expected an expression '(...)', found " + describe(open));
+    if (nesting_ >= kMaxNesting)
+      fail(open, "expressions nested more than " + std::to_string(kMaxNesting) + " deep");
+    ++nesting_;
     while (true) {
       const Token& token = peek();
       if (isPunct(token, ")")) {
         take();
         emit(TokEnd);
+        --nesting_;
         return;
       }
       if (token.kind == TokenKind::End) fail(open, "expression not closed");
@@ -617,6 +621,7 @@ class Assembler final : public FormIo {
   std::string file_;
   std::string baseDirectory_;
   size_t at_ = 0;
+  int nesting_ = 0;
   std::vector<uint8_t> out_;
   std::map<std::string, int64_t> labels_;
   std::vector<Fixup> fixups_;

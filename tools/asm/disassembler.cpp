@@ -103,9 +103,12 @@ class Disassembler final : public FormIo {
   void countedText() override { say(quote(readText())); }
 
   void expression() override {
+    if (nesting_ >= kMaxNesting) throw Undecodable{};
+    ++nesting_;
     say("(");
     for (uint8_t token = read<uint8_t>(); token != TokEnd; token = read<uint8_t>()) expressionToken(token);
     say(")");
+    --nesting_;
   }
 
   uint8_t marker() override {
@@ -198,6 +201,7 @@ class Disassembler final : public FormIo {
   }
 
   void beginLine() {
+    nesting_ = 0;  // a line given up on may have left it anywhere
     words_.clear();
     pendingJumps_.clear();
     pendingCalls_.clear();
@@ -464,6 +468,7 @@ class Disassembler final : public FormIo {
   int64_t cur_ = 0;
   int64_t limit_ = 0;
   int64_t mainStart_ = 0;
+  int nesting_ = 0;
   std::vector<Piece> words_;
   std::vector<int64_t> pendingJumps_;
   std::vector<int64_t> pendingCalls_;

@@ -16,6 +16,9 @@ inline constexpr uint8_t kAbsent = 11;
 inline constexpr uint8_t kPresent = 0;
 // The byte after a call that opens a post-call block.
 inline constexpr uint8_t kPostCallBlock = 33;
+// Expressions nest at most this deep in both tools (real programs nest a
+// few levels); deeper payload bytes are shown raw, deeper text is an error.
+inline constexpr int kMaxNesting = 400;
 
 class FormIo {
  public:
