@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <climits>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -130,6 +132,51 @@ bool listDirectory(const std::string& directory, std::vector<FoundFile>& entries
 
 }  // namespace
 
+namespace {
+
+// The directory that confines every program path, when one is set (the
+// fuzz target's scratch directory); empty otherwise.
+std::string& confinementRoot() {
+  static std::string root;
+  return root;
+}
+
+// The path re-rooted under the confinement directory: absolute paths start
+// at the root, relative ones at the current directory, and ".." never climbs
+// above the root.
+std::string confined(const std::string& path, const std::string& root) {
+  std::vector<std::string> parts;
+  auto push = [&](std::string_view text) {
+    size_t at = 0;
+    while (at <= text.size()) {
+      size_t end = text.find('/', at);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view part = text.substr(at, end - at);
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.emplace_back(part);
+      }
+      at = end + 1;
+    }
+  };
+  if (path.empty() || path[0] != '/') {
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here) != nullptr) {
+      std::string_view cwd(here);
+      if (cwd.substr(0, root.size()) == root) push(cwd.substr(root.size()));
+    }
+  }
+  push(path);
+  std::string out = root;
+  for (const std::string& part : parts) out += "/" + part;
+  return out;
+}
+
+}  // namespace
+
+void confinePathsTo(const std::string& root) { confinementRoot() = root; }
+
 std::string hostPath(std::string_view path) {
   path = path.substr(0, path.find('\0'));
   std::string out;
@@ -141,6 +188,7 @@ std::string hostPath(std::string_view path) {
     while (start < path.size() && (path[start] == '\\' || path[start] == '/')) ++start;
   }
   for (size_t i = start; i < path.size(); ++i) out += path[i] == '\\' ? '/' : path[i];
+  if (const std::string& root = confinementRoot(); !root.empty()) return confined(out, root);
   return out;
 }
 

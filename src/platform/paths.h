@@ -20,6 +20,12 @@ namespace carrier {
 // prefix ("C:", "c:\x", "C:x") replaced by the root.
 std::string hostPath(std::string_view path);
 
+// Confines every later hostPath to the directory root (an absolute path
+// without a trailing "/"): absolute paths and drive prefixes start there and
+// ".." never leaves it. For the fuzz target, so a fuzzed program cannot
+// touch files outside its scratch directory; empty turns it off.
+void confinePathsTo(const std::string& root);
+
 // The attribute bits of a search match, as Windows reports them.
 namespace fileattr {
 inline constexpr uint32_t kReadOnly = 0x01;

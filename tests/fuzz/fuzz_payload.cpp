@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "exec/runtime.h"
+#include "platform/paths.h"
 #include "image/program.h"
 #include "platform/stdio.h"
 #include "support/errors.h"
@@ -106,7 +107,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ::perror("fuzz_payload: mkdtemp");
     ::abort();
   }
-  scratchDirectory = pattern;
+  char* resolved = ::realpath(pattern, nullptr);
+  scratchDirectory = resolved != nullptr ? resolved : pattern;
+  ::free(resolved);
+  // Every path a fuzzed program names stays inside the scratch directory.
+  carrier::confinePathsTo(scratchDirectory);
   ::atexit(removeScratch);
   resetScratch();
   return 0;
