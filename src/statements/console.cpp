@@ -1,11 +1,11 @@
 #include "statements/console.h"
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
 #include "console/crt.h"
 #include "expr/evaluator.h"
 #include "expr/numeric.h"
+#include "platform/process.h"
 
 namespace carrier {
 namespace {
@@ -102,7 +102,7 @@ void execTone(Runtime& rt) {
   int64_t ms = toneMilliseconds(truncatedOperand(rt));
   ConToneOn(rt, hertz);
   rt.flushOutput();  // what was printed shows while the tone sounds
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (ms > 0) pauseMilliseconds(static_cast<uint32_t>(std::min<int64_t>(ms, UINT32_MAX)));
   ConToneOff(rt);
 }
 

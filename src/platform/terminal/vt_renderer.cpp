@@ -51,7 +51,9 @@ void VtRenderer::resize(int columns, int rows) {
   columns_ = std::max(columns, 1);
   rows_ = std::max(rows, 1);
   shown_.assign(static_cast<size_t>(columns_) * rows_, kUnknown);
-  force_.assign(static_cast<size_t>(rows_), 1);
+  // Rows are drawn as the program changes them: what the terminal showed
+  // before stays until then.
+  force_.assign(static_cast<size_t>(rows_), 0);
   termX_ = termY_ = -1;
   sgr_ = -1;
 }

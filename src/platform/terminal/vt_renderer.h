@@ -25,7 +25,8 @@ std::string attributeSequence(uint16_t attribute);
 
 class VtRenderer {
  public:
-  // The terminal's size; what it shows becomes unknown.
+  // The terminal's size; what it shows becomes unknown and is left as it is
+  // until the buffer's rows change.
   void resize(int columns, int rows);
   // The terminal was just cleared to blanks in its default colours (and
   // lost its cursor look).
