@@ -344,6 +344,28 @@ TEST(Calls, PassedOnReferences) {
   EXPECT_EQ(run.rt.calls.slots.descriptor(1, 1).index, 0);
 }
 
+TEST(Calls, HandlerEntryRunsOneLevelUp) {
+  // The entry used by events: the caller writes the arguments into area
+  // CallDepth itself. The payload's main stream starts at position 5, so
+  // the body after its OpEndBlock is at 6.
+  CallRun run(Code()
+                  .op(OpEndBlock)
+                  .dword(0)
+                  .print(param(3, 0))
+                  .append(assignParam(3, 0, Code().lng(5)))
+                  .op(OpReturn));
+  Runtime& rt = run.rt;
+  rt.calls.slots.setNumber(rt.callDepth, 0, 7);
+  rt.code.seek(3);
+  runHandler(rt, 6);
+  rt.flushOutput();
+  EXPECT_EQ(run.out(), "7\r\n");
+  EXPECT_EQ(rt.code.position(), 3);
+  EXPECT_EQ(rt.callDepth, 0);
+  EXPECT_EQ(rt.calls.slots.number(0, 0), 5);
+  EXPECT_TRUE(rt.calls.returnStack.empty());
+}
+
 TEST(VarArgCalls, CountsAndEntries) {
   Code program = Code()
                      .sub(SubCallVarArgs).byte(0).positionOf("s")
