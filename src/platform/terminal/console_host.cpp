@@ -49,8 +49,8 @@ void ConsoleHost::begin() {
   terminalOut_ = isTerminalFd(outFd);
   terminalIn_ = isTerminalFd(inFd);
   if (!terminalOut_ && !terminalIn_) return;
+  // The input turns raw only when keys are read (rawInput).
   session_.begin(terminalIn_ ? inFd : -1, terminalOut_ ? outFd : -1);
-  if (terminalIn_) session_.setRawInput();
   if (!terminalOut_) return;
   TerminalSize size;
   if (!readTerminalSize(outFd, size)) size = {kMinimumColumns, kMinimumRows};
@@ -323,8 +323,13 @@ bool ConsoleHost::decodeNext(KeyEvent& key, bool consume, bool mayWait) {
   }
 }
 
+void ConsoleHost::rawInput() {
+  if (terminalIn_ && !emulated_ && !session_.rawInput()) session_.setRawInput();
+}
+
 bool ConsoleHost::keyWaiting() {
   begin();
+  rawInput();
   flush();
   KeyEvent key;
   return decodeNext(key, false, false);
@@ -332,6 +337,7 @@ bool ConsoleHost::keyWaiting() {
 
 bool ConsoleHost::readKeyEvent(KeyEvent& key) {
   begin();
+  rawInput();
   flush();
   return decodeNext(key, true, true);
 }
@@ -364,6 +370,7 @@ bool ConsoleHost::editLine(std::string& line) {
   // line, Enter ends it (and moves to the next line). Ctrl+D on an empty
   // line ends the input.
   line.clear();
+  rawInput();
   render();
   for (;;) {
     KeyEvent key;
@@ -410,7 +417,7 @@ bool ConsoleHost::streamLine(std::string& line) {
   // Lines end at LF, CR LF or a lone CR. A terminal reads this line in its
   // own line mode (its editing and echo).
   line.clear();
-  bool lineMode = terminalIn_ && !emulated_;
+  bool lineMode = terminalIn_ && !emulated_ && session_.rawInput();
   if (lineMode) session_.setLineInput();
   struct RawAgain {
     ConsoleHost* host;

@@ -3,8 +3,8 @@
 // input. When standard output is a terminal the buffer is drawn there with
 // VT sequences after every write; otherwise output bytes go out unchanged
 // (buffered) and the buffer is kept in memory only. When standard input is
-// a terminal it is read raw and decoded into key events; otherwise its
-// bytes are the key events.
+// a terminal it is read raw (from the first key read on) and decoded into
+// key events; otherwise its bytes are the key events.
 #pragma once
 
 #include <cstdint>
@@ -98,6 +98,7 @@ class ConsoleHost final : public ToneOutput {
   enum class Pump : uint8_t { Got, Nothing, Ended, Failed };
 
   void begin();
+  void rawInput();  // a terminal's input turns raw for reading keys
   bool render();
   bool writeTerminal(const std::string& bytes);
   void dropPendingLineFeed();

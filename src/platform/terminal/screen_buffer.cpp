@@ -1,6 +1,7 @@
 #include "platform/terminal/screen_buffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace carrier {
 namespace {
@@ -24,8 +25,11 @@ bool ScreenBuffer::setCursor(int x, int y) {
 }
 
 void ScreenBuffer::clearRow(int y) {
-  Cell* row = &cells_[rowStart(y)];
-  std::fill(row, row + width_, Cell{' ', 0, attribute_});
+  // A blank row is copied from a prepared one: scrolling is the hot path of
+  // programs that print many lines.
+  if (blankRow_.size() != static_cast<size_t>(width_) || blankRow_[0].attribute != attribute_)
+    blankRow_.assign(static_cast<size_t>(width_), Cell{' ', 0, attribute_});
+  std::memcpy(&cells_[rowStart(y)], blankRow_.data(), blankRow_.size() * sizeof(Cell));
   markDirty(y);
 }
 

@@ -77,6 +77,7 @@ class ScreenBuffer {
   int height_;
   std::vector<Cell> cells_;      // rows in a ring: logical row 0 is physical row top_
   std::vector<uint8_t> dirty_;   // per physical row
+  std::vector<Cell> blankRow_;   // a blank row in the text attribute, for scrolling
   int top_ = 0;
   int cursorX_ = 0;
   int cursorY_ = 0;

@@ -92,6 +92,7 @@ void TerminalSession::begin(int inputFd, int outputFd) {
   inputFd_ = inputFd;
   outputFd_ = outputFd;
   haveSaved_ = inputFd_ >= 0 && ::tcgetattr(inputFd_, &saved_) == 0;
+  raw_ = 0;
   active_ = true;
   activeSession = this;
   struct sigaction action {};
@@ -114,6 +115,7 @@ void TerminalSession::begin(int inputFd, int outputFd) {
 void TerminalSession::end() {
   if (!active_) return;
   restoreForSignal();
+  raw_ = 0;
   for (int i = 0; i < kSignalCount; ++i) {
     if (previous_[i].sa_handler == SIG_IGN) continue;
     sigaction(kHandledSignals[i], &previous_[i], nullptr);

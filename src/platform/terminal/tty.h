@@ -39,6 +39,7 @@ class TerminalSession {
 
   // Raw input: no line editing and no echo; Ctrl+C and Ctrl+Z still signal.
   void setRawInput();
+  bool rawInput() const { return raw_ != 0; }
   // The terminal's own line mode (editing and echo), for a line the
   // terminal reads itself.
   void setLineInput();
