@@ -1,7 +1,11 @@
 #include "exec/executor.h"
 
+#include <algorithm>
+
 #include <cmath>
 
+#include "exec/control_flow.h"
+#include "exec/declare.h"
 #include "exec/opcodes.h"
 #include "expr/evaluator.h"
 #include "support/errors.h"
@@ -25,8 +29,8 @@ void readOperands(Runtime& rt, const char* operands) {
       case 'L':
         while (code.inside() && code.readByte() != 11) evaluateScratch(rt);
         break;
-      case 'S':
-        for (int count = code.readByte(); count > 0; --count) evaluateScratch(rt);
+      case 'S':  // a subscript list: a count of 0 still reads one subscript
+        for (int count = std::max<int>(code.readByte(), 1); count > 0; --count) evaluateScratch(rt);
         break;
       default: return;  // a form of its own: nothing can be read generically
     }
@@ -68,6 +72,9 @@ void RunStatements(Runtime& rt) {
             if (rt.scratch.number == 0 || std::isnan(rt.scratch.number)) code.skip(distance);
             break;
           }
+          // The hot statements of loops are dispatched directly.
+          case SubCountLoopNext: execCountLoopNext(rt); break;
+          case SubCountLoopBegin: execCountLoopBegin(rt); break;
           case SubExitCall:
             if (StatementHandler handler = subStatementHandler(subcode)) handler(rt);
             return;
@@ -79,6 +86,9 @@ void RunStatements(Runtime& rt) {
         }
         break;
       }
+      case OpAssignGlobal: execAssignGlobal(rt); break;
+      case OpAssignGlobalElement: execAssignElement(rt); break;
+      case OpAssignLocal: execAssignLocal(rt); break;
       case OpReturn:
         if (StatementHandler handler = opcodeHandler(opcode)) handler(rt);
         return;
