@@ -227,6 +227,8 @@ TEST(ConsoleTitle, SetsTheCaptionWithoutOutputBytes) {
   ConsoleRun run = runConsole(Code().sub(SubConsoleTitle).expr(Code().str("My \x1b title")));
   EXPECT_EQ(run.title, "My \x1b title");
   EXPECT_EQ(run.result.out, "");
+  ConsoleRun cut = runConsole(Code().sub(SubConsoleTitle).expr(Code().str(std::string("ab\0cd", 5))));
+  EXPECT_EQ(cut.title, "ab");  // a zero-terminated text
 }
 
 TEST(ConsoleTone, ProgramsTheSpeakerPorts) {

@@ -226,7 +226,9 @@ bool ConsoleHost::setCursorInfo(int size, bool visible) {
 
 void ConsoleHost::setTitle(std::string_view title) {
   begin();
-  title_.assign(title.substr(0, std::min(title.size(), kMaxTitle)));
+  // The title is a zero-terminated text: it ends at a byte 0.
+  title = title.substr(0, std::min(title.find('\0'), kMaxTitle));
+  title_.assign(title);
   if (!terminalOut_) return;
   std::string bytes;
   if (!titleSet_) {
