@@ -5,6 +5,8 @@
 #include "expr/evaluator.h"
 #include "expr/numeric.h"
 #include "expr/variables.h"
+#include "objects/members.h"
+#include "objects/object_tables.h"
 #include "exec/stores.h"
 #include "support/errors.h"
 
@@ -419,7 +421,10 @@ int32_t objectElementIndex(Runtime& rt, uint8_t kind, int32_t arrayNumber) {
   if (!hasElementIndex(kind)) return 0;
   // A copy: a user function called in a subscript may re-declare the array.
   ArrayDescriptor d{};
-  if (kind == kArgVariant) d = rt.stores.descriptor(TypeVariant, arrayNumber);
+  if (kind == kArgVariant)
+    d = rt.stores.descriptor(TypeVariant, arrayNumber);
+  else if (kind != kArgRecord)
+    d = objectArrayDescriptor(rt, kind, arrayNumber);
   int count = rt.code.readByte();
   if (count < 1) count = 1;  // a count of 0 still reads one subscript
   double sum = 0;
@@ -432,9 +437,13 @@ int32_t objectElementIndex(Runtime& rt, uint8_t kind, int32_t arrayNumber) {
   return truncToInt(sum);
 }
 
-void memberWrite(Runtime&, uint8_t, int32_t, uint8_t) {}
+void memberWrite(Runtime& rt, uint8_t kind, int32_t index, uint8_t member) {
+  MemberWrite(rt, kind, index, member);
+}
 
-void memberRead(Runtime&, Evaluation&, uint8_t, int32_t, uint8_t) {}
+void memberRead(Runtime& rt, Evaluation& ev, uint8_t kind, int32_t index, uint8_t member) {
+  MemberRead(rt, ev, kind, index, member);
+}
 
 void recordFieldStore(Runtime&, int32_t record) { listIndexError(record); }
 void recordFieldRead(Runtime&, Evaluation&, int32_t record) { listIndexError(record); }

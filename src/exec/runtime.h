@@ -14,6 +14,7 @@
 #include "exec/calls.h"
 #include "exec/stores.h"
 #include "image/code_stream.h"
+#include "objects/object_tables.h"
 #include "platform/ports.h"
 #include "platform/printer.h"
 #include "platform/stdio.h"
@@ -73,6 +74,7 @@ class Runtime {
   Stores stores;            // variable stores, descriptors, CallFrames, control-flow stacks
   CallState calls;          // ArgumentSlots, ReturnStack, FunctionResult, VarArg arrays
   SystemState system;       // checked raw memory, started programs, the directory search
+  ObjectTables objects;     // object tables, fixed tables, stream and string-list scratch
 
   HostIo io;                // standard handles
   ConsoleHost console;      // standard output and input: the screen buffer, terminal and keys

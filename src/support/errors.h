@@ -35,7 +35,8 @@ namespace carrier {
   X(ESocketError)                \
   X(EOleError)                   \
   X(EOleSysError)                \
-  X(EExternalError)
+  X(EExternalError)              \
+  X(EStreamError)
 
 enum class ErrorClass : uint8_t {
 #define CARRIER_ERROR_ENUM(name) name,

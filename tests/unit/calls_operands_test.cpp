@@ -83,9 +83,11 @@ TEST(ParameterOperand, ReferenceForms) {
 }
 
 TEST(ParameterOperand, MemberAndRecordFormsWithoutThoseSubsystems) {
-  // Member forms read the member byte and push nothing while no object kind
-  // has members; a record sub-form other than 37, 39, 40 reads nothing more.
-  for (uint8_t form : {8, 10, 11, 12, 21, 23, 28, 30, 74, 255}) {
+  // Member forms read the member byte and push nothing for codes that are no
+  // object kind and kinds without members (48 is inert; string lists, 74,
+  // have members now); a record sub-form other than 37, 39, 40 reads nothing
+  // more.
+  for (uint8_t form : {8, 10, 11, 12, 21, 23, 28, 30, 48, 255}) {
     CallRun run(Code().print(Code().lng(5).append(param(form, 0)).byte(1)));
     EXPECT_EQ(run.out(), "5\r\n") << int(form);
   }

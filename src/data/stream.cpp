@@ -1,0 +1,222 @@
+#include "data/stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/paths.h"
+#include "support/errors.h"
+
+namespace carrier {
+
+// ---- Stream ----------------------------------------------------------------
+
+void Stream::readBuffer(void* into, int64_t count) {
+  if (count != 0 && read(into, count) != count) errors::readError();
+}
+
+void Stream::writeBuffer(const void* from, int64_t count) {
+  if (count != 0 && write(from, count) != count)
+    raiseError(ErrorClass::EWriteError, "Stream write error");
+}
+
+int64_t Stream::copyFrom(Stream& source, int64_t count) {
+  if (count == 0) {
+    source.setPosition(0);
+    count = source.size();
+  }
+  // Checked first, so that a short source copies nothing at all.
+  if (count < 0 || source.size() - source.position() < count) errors::readError();
+  constexpr int64_t kPiece = 0xF000;
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min(count, kPiece)));
+  int64_t left = count;
+  while (left > 0) {
+    int64_t piece = std::min(left, kPiece);
+    source.readBuffer(buffer.data(), piece);
+    writeBuffer(buffer.data(), piece);
+    left -= piece;
+  }
+  return count;
+}
+
+// ---- StreamMemory ------------------------------------------------------------
+
+bool StreamMemory::take(int64_t bytes) {
+  if (bytes > limit_ - used_) return false;
+  used_ += bytes;
+  return true;
+}
+
+void memoryStreamError() {
+  raiseError(ErrorClass::EStreamError, "Out of memory while expanding memory stream");
+}
+
+// ---- MemoryStream --------------------------------------------------------------
+
+namespace {
+// The platform stream grows its block in steps of 8 KiB.
+constexpr int64_t kMemoryDelta = 0x2000;
+int64_t roundCapacity(int64_t bytes) { return (bytes + kMemoryDelta - 1) & ~(kMemoryDelta - 1); }
+}  // namespace
+
+MemoryStream::~MemoryStream() {
+  std::free(data_);
+  if (memory_) memory_->take(-capacity_);
+}
+
+void MemoryStream::reserve(int64_t capacity, bool exact) {
+  if (capacity < 0) memoryStreamError();
+  capacity = roundCapacity(capacity);
+  // Writes grow geometrically, so that appending stays linear; a set size
+  // takes exactly what it asks for.
+  if (!exact && capacity > capacity_) capacity = std::max(capacity, roundCapacity(capacity_ + capacity_ / 2));
+  if (capacity == capacity_) return;
+  if (capacity == 0) {
+    std::free(data_);
+    data_ = nullptr;
+    if (memory_) memory_->take(-capacity_);
+    capacity_ = 0;
+    return;
+  }
+  if (memory_ && !memory_->take(capacity - capacity_)) memoryStreamError();
+  void* block = std::realloc(data_, static_cast<size_t>(capacity));
+  if (block == nullptr) {
+    if (memory_) memory_->take(capacity_ - capacity);
+    memoryStreamError();
+  }
+  data_ = static_cast<uint8_t*>(block);
+  capacity_ = capacity;
+}
+
+int64_t MemoryStream::read(void* into, int64_t count) {
+  if (position_ < 0 || count <= 0 || position_ >= size_) return 0;
+  int64_t got = std::min(count, size_ - position_);
+  std::memcpy(into, data_ + position_, static_cast<size_t>(got));
+  position_ += got;
+  return got;
+}
+
+int64_t MemoryStream::write(const void* from, int64_t count) {
+  if (position_ < 0 || count <= 0) return 0;
+  int64_t end = position_ + count;
+  if (end > size_) {
+    if (end > capacity_) reserve(end, false);
+    // A gap between the old end and the position reads as zero.
+    if (position_ > size_) std::memset(data_ + size_, 0, static_cast<size_t>(position_ - size_));
+    size_ = end;
+  }
+  std::memmove(data_ + position_, from, static_cast<size_t>(count));
+  position_ = end;
+  return count;
+}
+
+int64_t MemoryStream::seek(int64_t offset, int32_t origin) {
+  switch (origin) {
+    case 0: position_ = offset; break;
+    case 1: position_ += offset; break;
+    case 2: position_ = size_ + offset; break;
+    default: break;
+  }
+  return position_;
+}
+
+void MemoryStream::setSize(int64_t newSize) {
+  reserve(newSize, true);
+  if (newSize > size_) std::memset(data_ + size_, 0, static_cast<size_t>(newSize - size_));
+  size_ = newSize;
+  if (position_ > newSize) position_ = newSize;
+}
+
+void MemoryStream::clear() {
+  reserve(0, true);
+  size_ = 0;
+  position_ = 0;
+}
+
+// ---- FileStream -------------------------------------------------------------------
+
+namespace {
+
+// The POSIX flags of an open mode, or -1 for a mode the platform refuses:
+// an access part above read-and-write, or share bits beyond deny-none.
+int openFlags(uint32_t mode) {
+  if (mode == filemode::kCreate) return O_RDWR | O_CREAT | O_TRUNC;
+  if ((mode & 3) > filemode::kReadWrite || (mode & 0xF0) > filemode::kShareDenyNone) return -1;
+  switch (mode & 3) {
+    case filemode::kRead: return O_RDONLY;
+    case filemode::kWrite: return O_WRONLY;
+    default: return O_RDWR;
+  }
+}
+
+}  // namespace
+
+FileStream::FileStream(const std::string& name, uint32_t mode) {
+  bool create = mode == filemode::kCreate;
+  int flags = openFlags(mode);
+  if (flags >= 0) {
+    // The sharing part has no POSIX counterpart: every file may be opened
+    // by others at the same time, as share-deny-none allows.
+    fd_ = ::open(hostPath(name).c_str(), flags | O_CLOEXEC, 0666);
+    struct stat info {};
+    // A directory is no file to stream.
+    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode))) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  if (fd_ < 0) {
+    if (create) raiseError(ErrorClass::EFCreateError, "Cannot create file " + name);
+    raiseError(ErrorClass::EFOpenError, "Cannot open file " + name);
+  }
+}
+
+FileStream::~FileStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t FileStream::read(void* into, int64_t count) {
+  int64_t got = 0;
+  auto* bytes = static_cast<uint8_t*>(into);
+  while (got < count) {
+    ssize_t n = ::read(fd_, bytes + got, static_cast<size_t>(count - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += n;
+  }
+  return got;
+}
+
+int64_t FileStream::write(const void* from, int64_t count) {
+  int64_t put = 0;
+  const auto* bytes = static_cast<const uint8_t*>(from);
+  while (put < count) {
+    ssize_t n = ::write(fd_, bytes + put, static_cast<size_t>(count - put));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    put += n;
+  }
+  return put;
+}
+
+int64_t FileStream::seek(int64_t offset, int32_t origin) {
+  int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+  off_t moved = whence < 0 ? -1 : ::lseek(fd_, static_cast<off_t>(offset), whence);
+  if (moved >= 0) return moved;
+  off_t now = ::lseek(fd_, 0, SEEK_CUR);
+  return now >= 0 ? now : 0;
+}
+
+int64_t FileStream::size() {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return 0;
+  return info.st_size;
+}
+
+}  // namespace carrier
