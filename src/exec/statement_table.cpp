@@ -7,6 +7,7 @@
 #include "exec/calls.h"
 #include "exec/executor.h"
 #include "exec/opcodes.h"
+#include "objects/members.h"
 #include "statements/console.h"
 #include "statements/output.h"
 #include "statements/registers.h"
@@ -26,6 +27,8 @@ constexpr Table makeOpcodeHandlers() {
   t[OpReturn] = execReturn;
   t[OpAssignParameter] = execAssignParameter;
   t[OpSetResult] = execSetResult;
+  t[OpSetMember] = execSetMember;
+  t[OpSetElementMember] = execSetElementMember;
   return t;
 }
 
