@@ -94,7 +94,10 @@ int32_t modularInverse(int32_t a, int32_t b) {
   if (b <= 0) return b - 1;
   if (b == 1) return -1;
   uint32_t u = static_cast<uint32_t>(a);
-  if (b <= (1 << 20) || u == 0) {
+  if (u == 0) return -1;  // every product is 0
+  // Trying every n costs b divisions, solving costs 2^31 / b cheap steps:
+  // around 2^16 both stay below a fraction of a millisecond.
+  if (b <= (1 << 16)) {
     for (int32_t n = b - 1; n >= 0; --n) {
       int32_t product = static_cast<int32_t>(u * static_cast<uint32_t>(n));
       if (product % b == 1) return n;

@@ -1,10 +1,10 @@
 // libFuzzer target: every input is a whole code payload, run on a fresh
 // Runtime the way a bound program runs, but fenced in: a statement budget,
-// no process starts, loopback sockets only, empty standard input, output
-// into strings, a scratch working directory that is emptied before each
-// input so that relative file statements neither escape nor pile up, and
-// pauses that return at once (a program may ask to sleep for hours; that is
-// its right, but no use to a fuzzer).
+// a smaller memory budget, no process starts, loopback sockets only, empty
+// standard input, output into strings, a scratch working directory that is
+// emptied before each input so that relative file statements neither escape
+// nor pile up, and pauses that return at once (a program may ask to sleep
+// for hours; that is its right, but no use to a fuzzer).
 #include <dirent.h>
 #include <ftw.h>
 #include <stdio.h>
@@ -33,6 +33,11 @@ namespace {
 // Statements one input may run: enough for loops to do real work, small
 // enough that thousands of inputs run each second.
 constexpr int64_t kStepBudget = 20000;
+
+// Memory the stores of one input may take. Evaluation copies values (a
+// string read from a store, its padded form, the stack slots), so the
+// process needs a few times this; well below the fuzzer's RSS limit.
+constexpr int64_t kMemoryBudget = int64_t{256} << 20;
 
 std::string scratchDirectory;
 
@@ -131,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rt.policy.loopbackOnly = true;
   rt.policy.stepBudget = kStepBudget;
   rt.stepsLeft = kStepBudget;
+  rt.stores.budget.limit = kMemoryBudget;
   rt.commandLine.push_back("/fuzz/program");
 
   bool runMainStream = false;
