@@ -2,6 +2,7 @@
 
 #include "expr/evaluator.h"
 #include "expr/numeric.h"
+#include "expr/variables.h"
 #include "support/errors.h"
 
 namespace carrier {
@@ -17,40 +18,43 @@ ScalarStores& loopScope(Runtime& rt, uint8_t scope) {
   return scope == kGlobalScope ? rt.stores.globals : currentFrame(rt);
 }
 
+// The step truncated to 32 bits for an integer loop variable, as truncToInt
+// does, without a libm call on the loop's hot path.
+int32_t integerStep(double step) {
+  if (!(step > -2147483649.0 && step < 2147483648.0)) [[unlikely]]
+    errors::invalidOp();
+  return static_cast<int32_t>(step);
+}
+
 // Adds the step to a loop variable in its own store and returns the value
 // as stored. Integer types add the truncated step in their own width, so
 // byte, short and word variables wrap around.
+template <typename T>
+double stepInteger(ByteStream& stream, int64_t offset, double step) {
+  T next = static_cast<T>(static_cast<uint32_t>(stream.load<T>(offset)) +
+                          static_cast<uint32_t>(integerStep(step)));
+  stream.store<T>(offset, next);
+  // Outside the store nothing was written and the value reads as zero.
+  return stream.contains(offset, sizeof(T)) ? next : 0;
+}
+
 double stepVariable(ByteStream& stream, uint8_t type, int64_t offset, double step) {
   switch (type) {
-    case TypeByte:
-      stream.store<uint8_t>(offset, static_cast<uint8_t>(stream.load<uint8_t>(offset) +
-                                                         static_cast<uint32_t>(truncToInt(step))));
-      return stream.load<uint8_t>(offset);
-    case TypeShort:
-      stream.store<int16_t>(offset,
-                            static_cast<int16_t>(static_cast<uint32_t>(stream.load<int16_t>(offset)) +
-                                                 static_cast<uint32_t>(truncToInt(step))));
-      return stream.load<int16_t>(offset);
-    case TypeWord:
-      stream.store<uint16_t>(offset, static_cast<uint16_t>(stream.load<uint16_t>(offset) +
-                                                           static_cast<uint32_t>(truncToInt(step))));
-      return stream.load<uint16_t>(offset);
+    case TypeByte: return stepInteger<uint8_t>(stream, offset, step);
+    case TypeShort: return stepInteger<int16_t>(stream, offset, step);
+    case TypeWord: return stepInteger<uint16_t>(stream, offset, step);
     case TypeLong:
-    case TypeDword:
-      stream.store<int32_t>(offset,
-                            static_cast<int32_t>(static_cast<uint32_t>(stream.load<int32_t>(offset)) +
-                                                 static_cast<uint32_t>(truncToInt(step))));
-      return stream.load<int32_t>(offset);
+    case TypeDword: return stepInteger<int32_t>(stream, offset, step);
     case TypeSingle: {
       double current = stream.load<float>(offset);
-      storeNumber(stream, type, offset, checkedResult(current + step, current, step));
+      stream.store<float>(offset, toSingle(checkedResult(current + step, current, step)));
       return stream.load<float>(offset);
     }
     default: {
       double current = stream.load<double>(offset);
       double next = checkedResult(current + step, current, step);
       stream.store<double>(offset, next);
-      return stream.load<double>(offset);
+      return stream.contains(offset, sizeof(double)) ? next : 0;
     }
   }
 }
@@ -71,16 +75,16 @@ void execCountLoopBegin(Runtime& rt) {
   record.scope = code.readByte();
   record.type = code.readByte();
   record.variable = code.readShort();
-  evaluateScratch(rt);
+  evaluateOperand(rt);
   double start = rt.scratch.number;
   // Only the numeric types store a loop value; the others are inert.
   if (isNumericType(record.type)) {
     storeNumber(loopScope(rt, record.scope).numeric[record.type], record.type,
                 static_cast<int64_t>(record.variable) * kValueSize[record.type], start);
   }
-  evaluateScratch(rt);
+  evaluateOperand(rt);
   record.limit = rt.scratch.number;
-  evaluateScratch(rt);
+  evaluateOperand(rt);
   record.step = rt.scratch.number;
   int32_t distance = code.readInt();
   rt.stores.loops.push(record);

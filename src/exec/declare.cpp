@@ -328,36 +328,47 @@ void execFillArray(Runtime& rt) {
   // Each value goes into the next element in storage order, also past the
   // end of the array.
   while (code.readByte() != kEndOfList && code.inside()) {
-    uint8_t kind = evaluateScratch(rt);
+    uint8_t kind = evaluateOperand(rt);
     assignElement(rt, type, static_cast<int32_t>(position), kind, rt.scratch);
     position += step;
   }
 }
 
 void execAssignGlobal(Runtime& rt) {
-  CodeStream& code = rt.code;
-  uint8_t type = code.readByte();
-  int32_t variable = code.readShort();
-  uint8_t kind = evaluateScratch(rt);
-  if (type < kValueTypeCount) assignGlobal(rt, type, variable, kind, rt.scratch);
+  auto [type, variable] = readTypedNumber(rt.code);
+  uint8_t kind = evaluateOperand(rt);
+  if (isNumericType(type)) [[likely]] {
+    storeNumber(rt.stores.globals.numeric[type], type,
+                static_cast<int64_t>(variable) * kValueSize[type], rt.scratch.number);
+  } else if (type < kValueTypeCount) {
+    assignGlobal(rt, type, variable, kind, rt.scratch);
+  }
 }
 
 void execAssignLocal(Runtime& rt) {
-  CodeStream& code = rt.code;
-  uint8_t type = code.readByte();
-  int32_t variable = code.readShort();
-  uint8_t kind = evaluateScratch(rt);
-  if (type < TypeVariant) assignLocal(rt, type, variable, kind, rt.scratch);
+  auto [type, variable] = readTypedNumber(rt.code);
+  uint8_t kind = evaluateOperand(rt);
+  if (isNumericType(type)) [[likely]] {
+    storeNumber(currentFrame(rt).numeric[type], type,
+                static_cast<int64_t>(variable) * kValueSize[type], rt.scratch.number);
+  } else if (type < TypeVariant) {
+    assignLocal(rt, type, variable, kind, rt.scratch);
+  }
 }
 
 void execAssignElement(Runtime& rt) {
-  CodeStream& code = rt.code;
-  uint8_t type = code.readByte();
-  int32_t array = code.readShort();
+  auto [type, array] = readTypedNumber(rt.code);
+  if (type >= kValueTypeCount) {
+    evaluateOperand(rt);  // no element: the value is still read
+    return;
+  }
   // The element is addressed before the value is evaluated.
-  int32_t position = type < kValueTypeCount ? ElementAddress(rt, type, array) : 0;
-  uint8_t kind = evaluateScratch(rt);
-  if (type < kValueTypeCount) assignElement(rt, type, position, kind, rt.scratch);
+  int32_t position = ElementAddress(rt, type, array);
+  uint8_t kind = evaluateOperand(rt);
+  if (isNumericType(type)) [[likely]]
+    storeNumber(rt.stores.elements.numeric[type], type, position, rt.scratch.number);
+  else
+    assignElement(rt, type, position, kind, rt.scratch);
 }
 
 }  // namespace carrier

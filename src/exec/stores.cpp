@@ -109,17 +109,6 @@ void LoopStack::push(const LoopRecord& record) {
   position += kRecordSize;
 }
 
-bool LoopStack::top(LoopRecord& record) const {
-  if (position < kRecordSize) return false;
-  const uint8_t* raw = bytes.data() + position - kRecordSize;
-  record.scope = raw[0];
-  record.type = raw[1];
-  std::memcpy(&record.variable, raw + 2, 2);
-  std::memcpy(&record.limit, raw + 4, 8);
-  std::memcpy(&record.step, raw + 12, 8);
-  return true;
-}
-
 // ---- Stores ---------------------------------------------------------------
 
 ScalarStores::ScalarStores(MemoryBudget* budget) {
@@ -132,14 +121,10 @@ ElementStores::ElementStores(MemoryBudget* budget) {
 
 Stores::Stores() : globals(&budget), elements(&budget) { loops.bytes.setBudget(&budget); }
 
-const ArrayDescriptor* Stores::findDescriptor(uint8_t type, int32_t array) const {
-  if (type == TypeVariant) {
-    if (array < 0 || array >= kVariantArrays) return nullptr;
-    const ArrayDescriptor* found = variantDescriptors[array].get();
-    return found ? found : &kZeroDescriptor;
-  }
-  if (type >= TypeVariant || array < 0 || array >= kArraysPerType) return nullptr;
-  return &descriptors[type][array];
+const ArrayDescriptor* Stores::findVariantDescriptor(uint8_t type, int32_t array) const {
+  if (type != TypeVariant || array < 0 || array >= kVariantArrays) return nullptr;
+  const ArrayDescriptor* found = variantDescriptors[array].get();
+  return found ? found : &kZeroDescriptor;
 }
 
 const ArrayDescriptor& Stores::descriptor(uint8_t type, int32_t array) const {
@@ -177,38 +162,6 @@ void Stores::growFixStrings(std::vector<TFixString>& list, int64_t count) {
 }
 
 // ---- typed values ---------------------------------------------------------
-
-double loadNumber(const ByteStream& stream, uint8_t type, int64_t offset) {
-  switch (type) {
-    case TypeByte: return stream.load<uint8_t>(offset);
-    case TypeShort: return stream.load<int16_t>(offset);
-    case TypeLong:
-    case TypeDword: return stream.load<int32_t>(offset);
-    case TypeWord: return stream.load<uint16_t>(offset);
-    case TypeSingle: return stream.load<float>(offset);
-    case TypeDouble: return stream.load<double>(offset);
-    default: return 0;
-  }
-}
-
-void storeNumber(ByteStream& stream, uint8_t type, int64_t offset, double value) {
-  switch (type) {
-    case TypeByte: stream.store<uint8_t>(offset, static_cast<uint8_t>(truncToInt(value))); break;
-    case TypeShort: stream.store<int16_t>(offset, static_cast<int16_t>(truncToInt(value))); break;
-    case TypeLong:
-    case TypeDword: stream.store<int32_t>(offset, truncToInt(value)); break;
-    case TypeWord: stream.store<uint16_t>(offset, static_cast<uint16_t>(truncToInt(value))); break;
-    case TypeSingle: {
-      float rounded = static_cast<float>(value);
-      // Rounding a finite double beyond the single range overflows.
-      if (std::isinf(rounded) && std::isfinite(value)) errors::overflow();
-      stream.store<float>(offset, rounded);
-      break;
-    }
-    case TypeDouble: stream.store<double>(offset, value); break;
-    default: break;
-  }
-}
 
 void storeVariant(VariantCell& cell, uint8_t resultKind, const EvalResult& value) {
   if (resultKind == 1) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "expr/numeric.h"
 #include "image/code_stream.h"
 
 namespace carrier {
@@ -222,7 +224,17 @@ struct LoopStack {
 
   void push(const LoopRecord& record);
   // The top record, or false when the stack holds none.
-  bool top(LoopRecord& record) const;
+  bool top(LoopRecord& record) const {
+    if (position < kRecordSize) [[unlikely]]
+      return false;
+    const uint8_t* raw = bytes.data() + position - kRecordSize;
+    record.scope = raw[0];
+    record.type = raw[1];
+    std::memcpy(&record.variable, raw + 2, 2);
+    std::memcpy(&record.limit, raw + 4, 8);
+    std::memcpy(&record.step, raw + 12, 8);
+    return true;
+  }
   // Moves the top back one record (never below the bottom).
   void pop() { position = position >= kRecordSize ? position - kRecordSize : 0; }
 };
@@ -270,7 +282,12 @@ struct Stores {
   // The descriptor of array a of a ValueType (0..9), or null when the
   // number lies outside the type's table. An undeclared variant array has
   // no descriptor yet and gives the shared zero descriptor.
-  const ArrayDescriptor* findDescriptor(uint8_t type, int32_t array) const;
+  const ArrayDescriptor* findDescriptor(uint8_t type, int32_t array) const {
+    if (type < TypeVariant) [[likely]]
+      return static_cast<uint32_t>(array) < kArraysPerType ? &descriptors[type][array] : nullptr;
+    return findVariantDescriptor(type, array);
+  }
+  const ArrayDescriptor* findVariantDescriptor(uint8_t type, int32_t array) const;
   // As findDescriptor, but raises the list index error outside the table.
   const ArrayDescriptor& descriptor(uint8_t type, int32_t array) const;
   // The descriptor to (re)write for a declaration; a new one for variants.
@@ -289,11 +306,43 @@ struct Stores {
 
 // The stored value of a numeric type at a byte offset, widened to a double;
 // outside the stream it reads 0.
-double loadNumber(const ByteStream& stream, uint8_t type, int64_t offset);
+inline double loadNumber(const ByteStream& stream, uint8_t type, int64_t offset) {
+  switch (type) {
+    case TypeByte: return stream.load<uint8_t>(offset);
+    case TypeShort: return stream.load<int16_t>(offset);
+    case TypeLong:
+    case TypeDword: return stream.load<int32_t>(offset);
+    case TypeWord: return stream.load<uint16_t>(offset);
+    case TypeSingle: return stream.load<float>(offset);
+    case TypeDouble: return stream.load<double>(offset);
+    default: return 0;
+  }
+}
+
+// The value rounded to single precision; a finite value beyond the single
+// range raises the overflow error.
+inline float toSingle(double value) {
+  float rounded = static_cast<float>(value);
+  if (std::isinf(rounded) && std::isfinite(value)) [[unlikely]]
+    errors::overflow();
+  return rounded;
+}
+
 // Stores a number with the type's conversion: integer types take the value
 // truncated to 32 bits, then its low bits; single rounds. Raises the
 // invalid-operation error when the value does not fit 32 bits.
-void storeNumber(ByteStream& stream, uint8_t type, int64_t offset, double value);
+inline void storeNumber(ByteStream& stream, uint8_t type, int64_t offset, double value) {
+  switch (type) {
+    case TypeByte: stream.store<uint8_t>(offset, static_cast<uint8_t>(truncToInt(value))); break;
+    case TypeShort: stream.store<int16_t>(offset, static_cast<int16_t>(truncToInt(value))); break;
+    case TypeLong:
+    case TypeDword: stream.store<int32_t>(offset, truncToInt(value)); break;
+    case TypeWord: stream.store<uint16_t>(offset, static_cast<uint16_t>(truncToInt(value))); break;
+    case TypeSingle: stream.store<float>(offset, toSingle(value)); break;
+    case TypeDouble: stream.store<double>(offset, value); break;
+    default: break;
+  }
+}
 // Stores an evaluated value into a variant cell: text for a string result,
 // an extended number when it has a fractional part, else the integer.
 void storeVariant(VariantCell& cell, uint8_t resultKind, const EvalResult& value);

@@ -1,9 +1,28 @@
 #include "expr/variables.h"
 
+#include <cstring>
+
 #include "expr/convert.h"
 #include "expr/numeric.h"
+#include "expr/tokens.h"
+#include "support/errors.h"
 
 namespace carrier {
+
+namespace {
+
+// The next subscript, truncated to 32 bits (as truncToInt does, without a
+// libm call on this hot path); outside the range it raises the
+// invalid-operation error.
+int32_t readSubscript(Runtime& rt) {
+  evaluateOperand(rt);
+  double value = rt.scratch.number;
+  if (!(value > -2147483649.0 && value < 2147483648.0)) [[unlikely]]
+    errors::invalidOp();
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
 
 int32_t ElementAddress(Runtime& rt, uint8_t type, int32_t array) {
   Stores& stores = rt.stores;
@@ -14,8 +33,7 @@ int32_t ElementAddress(Runtime& rt, uint8_t type, int32_t array) {
   // 32-bit arithmetic that wraps, as the element arithmetic always has.
   uint32_t linear = 0;
   for (int k = 1; k < count; ++k) {
-    evaluateScratch(rt);
-    uint32_t x = static_cast<uint32_t>(truncToInt(rt.scratch.number));
+    uint32_t x = static_cast<uint32_t>(readSubscript(rt));
     // The descriptor is read after each subscript: a function call inside
     // a subscript may have re-declared the array. Subscripts beyond the
     // fifth dimension have offset 0 and stride 1.
@@ -26,8 +44,7 @@ int32_t ElementAddress(Runtime& rt, uint8_t type, int32_t array) {
   }
   // The last subscript; a count of 0 or 1 reads just this one.
   int last = count < 1 ? 1 : count;
-  evaluateScratch(rt);
-  uint32_t x = static_cast<uint32_t>(truncToInt(rt.scratch.number));
+  uint32_t x = static_cast<uint32_t>(readSubscript(rt));
   const ArrayDescriptor& d = *stores.findDescriptor(type, array);
   linear += x + (last <= kWords ? static_cast<uint32_t>(d.offset[last - 1]) : 0);
   uint32_t base = static_cast<uint32_t>(d.base);
@@ -112,22 +129,98 @@ void pushElement(Runtime& rt, Evaluation& ev, uint8_t type, int32_t position) {
   }
 }
 
+namespace {
+
+template <typename T>
+T loadAs(const uint8_t* bytes) {
+  T value;
+  std::memcpy(&value, bytes, sizeof(T));
+  return value;
+}
+
+// The value of a one-operand numeric expression at `bytes` (`available`
+// bytes of payload from there), and its length up to and with the end
+// token; 0 when the expression has another form.
+int simpleOperandLength(Runtime& rt, const uint8_t* bytes, CodePosition available,
+                        double& value) {
+  if (available < 5) return 0;
+  switch (bytes[0]) {
+    case TokVariable:
+    case TokLocal: {
+      uint8_t type = bytes[1];
+      if (!isNumericType(type) || bytes[4] != TokEnd) return 0;
+      const ScalarStores* scope = &rt.stores.globals;
+      if (bytes[0] == TokLocal) {
+        if (rt.callDepth <= 0) return 0;  // the full evaluation raises the error
+        scope = &currentFrame(rt);
+      }
+      int64_t offset = static_cast<int64_t>(loadAs<int16_t>(bytes + 2)) * kValueSize[type];
+      value = loadNumber(scope->numeric[type], type, offset);
+      return 5;
+    }
+    case TokLiteral: {
+      // The numeric literal forms 1..7 carry a value of the matching
+      // ValueType's width.
+      uint8_t form = bytes[1];
+      if (!isNumericType(form)) return 0;
+      int width = kValueSize[form];
+      if (available < 3 + width || bytes[2 + width] != TokEnd) return 0;
+      const uint8_t* literal = bytes + 2;
+      switch (form) {
+        case 1: value = literal[0]; break;
+        case 2: value = loadAs<int16_t>(literal); break;
+        case 4: value = loadAs<uint16_t>(literal); break;
+        case 6: value = loadAs<float>(literal); break;
+        case 7: value = loadAs<double>(literal); break;
+        default: value = loadAs<int32_t>(literal); break;
+      }
+      return 3 + width;
+    }
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+uint8_t evaluateOperand(Runtime& rt) {
+  CodeStream& code = rt.code;
+  CodePosition at = code.position();
+  if (at >= 0 && at < code.size()) [[likely]] {
+    double value = 0;
+    if (int length = simpleOperandLength(rt, code.data() + at, code.size() - at, value)) {
+      code.seek(at + length);
+      rt.scratch.number = value;
+      rt.scratch.text.clear();
+      return kNumberResult;
+    }
+  }
+  return evaluateScratch(rt);
+}
+
 void tokVariable(Runtime& rt, Evaluation& ev) {
-  uint8_t type = rt.code.readByte();
-  int16_t variable = rt.code.readShort();
+  auto [type, variable] = readTypedNumber(rt.code);
+  if (isNumericType(type)) [[likely]] {
+    ev.pushNumber(loadNumber(rt.stores.globals.numeric[type], type,
+                             static_cast<int64_t>(variable) * kValueSize[type]));
+    return;
+  }
   pushScalar(rt, ev, rt.stores.globals, type, variable);
 }
 
 void tokLocal(Runtime& rt, Evaluation& ev) {
-  uint8_t type = rt.code.readByte();
-  int16_t variable = rt.code.readShort();
+  auto [type, variable] = readTypedNumber(rt.code);
   if (type >= TypeVariant) return;  // there are no local variants
-  pushScalar(rt, ev, currentFrame(rt), type, variable);
+  const CallFrame& frame = currentFrame(rt);
+  if (isNumericType(type)) [[likely]] {
+    ev.pushNumber(loadNumber(frame.numeric[type], type,
+                             static_cast<int64_t>(variable) * kValueSize[type]));
+    return;
+  }
+  pushScalar(rt, ev, frame, type, variable);
 }
 
 void tokElement(Runtime& rt, Evaluation& ev) {
-  uint8_t type = rt.code.readByte();
-  int16_t array = rt.code.readShort();
+  auto [type, array] = readTypedNumber(rt.code);
   if (type >= kValueTypeCount) return;
   int32_t position = ElementAddress(rt, type, array);
   pushElement(rt, ev, type, position);

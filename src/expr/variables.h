@@ -4,11 +4,31 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "exec/stores.h"
 #include "expr/evaluator.h"
 
 namespace carrier {
+
+// The ValueType byte and the 16-bit number of a variable operand, read in
+// one step. Past the end of the payload the padding supplies zeros, as the
+// single reads do, and the cursor stops at the end.
+struct TypedNumber {
+  uint8_t type;
+  int16_t number;
+};
+
+inline TypedNumber readTypedNumber(CodeStream& code) {
+  CodePosition at = code.position();
+  if (at < 0 || at > code.size()) [[unlikely]]
+    return {code.readByte(), code.readShort()};
+  const uint8_t* bytes = code.data() + at;
+  TypedNumber operand{bytes[0], 0};
+  std::memcpy(&operand.number, bytes + 1, 2);
+  code.seek(at + 3 <= code.size() ? at + 3 : code.size());
+  return operand;
+}
 
 // Reads a subscript list (a count byte n, then n expressions evaluated into
 // ScratchResult; a count of 0 still reads one) and returns the position of
@@ -18,6 +38,13 @@ namespace carrier {
 // checked against the bounds. An array number outside the type's table
 // raises the list index error.
 int32_t ElementAddress(Runtime& rt, uint8_t type, int32_t array);
+
+// Evaluates the expression at the cursor into ScratchResult and returns
+// its ResultKind, exactly as EvaluateExpression does. An expression made of
+// one numeric operand (a numeric scalar, local or literal) is decoded in
+// place, without a full evaluation: subscripts, loop bounds and stored
+// values are mostly of that form.
+uint8_t evaluateOperand(Runtime& rt);
 
 // The addresser of ValueType t for t = 0..8; any other t reads nothing and
 // gives defaultPosition.
