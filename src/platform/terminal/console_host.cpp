@@ -63,7 +63,9 @@ void ConsoleHost::begin() {
   int row = 0;
   std::string leftover;
   if (session_.queryCursor(column, row, leftover)) {
-    screen_.setCursor(std::min(column, screen_.width() - 1), std::min(row, screen_.height() - 1));
+    // Terminal rows show the buffer from the view's top row on.
+    screen_.setCursor(std::min(column, screen_.width() - 1),
+                      std::min(renderer_.viewTop() + row, screen_.height() - 1));
     input_ += leftover;
   } else {
     writeTerminal(kClearTerminal);

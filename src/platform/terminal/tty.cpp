@@ -164,35 +164,38 @@ void TerminalSession::setResetSequence(const std::string& bytes) {
 bool TerminalSession::queryCursor(int& column, int& row, std::string& leftover) {
   if (outputFd_ < 0) return false;
   // The answer comes on the terminal's input: stdin when that is the
-  // terminal, else the process's controlling terminal, read in raw mode.
+  // terminal, else the process's controlling terminal; read without line
+  // editing or echo.
   int fd = inputFd_;
   bool own = false;
-  termios savedMode{};
-  if (fd < 0 || !raw_) {
+  if (fd < 0) {
     fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 || ::tcgetattr(fd, &savedMode) != 0) {
-      if (fd >= 0) ::close(fd);
+    if (fd < 0) return false;
+    own = true;
+  }
+  termios savedMode{};
+  bool temporary = false;
+  if (own || !raw_) {
+    if (::tcgetattr(fd, &savedMode) != 0) {
+      if (own) ::close(fd);
       return false;
     }
-    own = true;
     termios mode = savedMode;
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     ::tcsetattr(fd, TCSANOW, &mode);
+    temporary = true;
   }
   writeAll(outputFd_, "\x1b[6n", 4);
   std::string received;
   bool found = false;
   constexpr int kWaitMs = 250;
-  for (int waited = 0; !found && waited < kWaitMs;) {
+  for (int waited = 0; !found && waited < kWaitMs; waited += 10) {
     pollfd p{fd, POLLIN, 0};
     int ready = ::poll(&p, 1, 10);
     if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) {
-      waited += 10;
-      continue;
-    }
+    if (ready <= 0) continue;
     char buffer[256];
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n <= 0) break;
@@ -220,12 +223,10 @@ bool TerminalSession::queryCursor(int& column, int& row, std::string& leftover) 
       break;
     }
   }
-  if (own) {
-    ::tcsetattr(fd, TCSANOW, &savedMode);
-    ::close(fd);
-  } else {
-    leftover += received;
-  }
+  if (temporary) ::tcsetattr(fd, TCSANOW, &savedMode);
+  if (own) ::close(fd);
+  // Keys typed meanwhile belong to the input when it is this terminal.
+  if (inputFd_ >= 0) leftover += received;
   return found && row >= 0 && column >= 0;
 }
 
