@@ -190,7 +190,7 @@ bool TerminalSession::queryCursor(int& column, int& row, std::string& leftover) 
   writeAll(outputFd_, "\x1b[6n", 4);
   std::string received;
   bool found = false;
-  constexpr int kWaitMs = 250;
+  constexpr int kWaitMs = 500;  // a slow remote terminal answers within this
   for (int waited = 0; !found && waited < kWaitMs; waited += 10) {
     pollfd p{fd, POLLIN, 0};
     int ready = ::poll(&p, 1, 10);
