@@ -236,3 +236,54 @@ TEST(StoresValues, UnknownValueTypesReadTheirOperandsAndDoNothing) {
 
 }  // namespace
 }  // namespace carrier::test
+
+namespace carrier::test {
+namespace {
+
+TEST(StoresValues, OneOperandFormsReadAsTheEvaluatorReadsThem) {
+  // Each form stored directly and with a no-op tail (two negations) that
+  // forces a full evaluation: both must store the same value.
+  struct Case {
+    const char* name;
+    Code operand;
+    const char* printed;
+  } cases[] = {
+      {"byte literal", Code().tok(TokLiteral).byte(1).byte(200), "200"},
+      {"short literal", Code().tok(TokLiteral).byte(2).word(0xFFFE), "-2"},
+      {"long literal", Code().tok(TokLiteral).byte(3).dword(-70000), "-70000"},
+      {"word literal", Code().tok(TokLiteral).byte(4).word(0xFFFE), "65534"},
+      {"long literal, form 5", Code().tok(TokLiteral).byte(5).dword(12), "12"},
+      {"single literal", Code().tok(TokLiteral).byte(6).single(0.5f), "0.500000000"},
+      {"double literal", Code().num(2.25), "2.250000000"},
+      {"global", var(TypeWord, 1), "7"},
+  };
+  for (const Case& c : cases) {
+    for (bool tail : {false, true}) {
+      Code value = Code().append(c.operand);
+      if (tail) value.tok(TokNegate).tok(TokNegate);
+      RunResult r = runStatements(Code()
+                                      .append(declare(TypeWord, 1))
+                                      .append(assignGlobal(TypeWord, 1, Code().num(7)))
+                                      .append(declare(TypeDouble, 0))
+                                      .append(assignGlobal(TypeDouble, 0, value))
+                                      .append(show(var(TypeDouble, 0)))
+                                      .append(declareArray(TypeLong, 0, {Dim(-70000, 70000)}))
+                                      .append(assignElement(TypeLong, 0, {value}, Code().num(3)))
+                                      .append(show(element(TypeLong, 0, {value}))));
+      EXPECT_EQ(r.out, std::string(c.printed) + "\r\n3\r\n") << c.name << (tail ? " +tail" : "");
+    }
+  }
+}
+
+TEST(StoresValues, AnOperandCutShortByTheEndOfThePayload) {
+  // The store's value expression is cut off: nothing beyond the payload is
+  // read and the run ends.
+  Code code = Code().append(declare(TypeDouble, 0)).op(OpAssignGlobal).byte(TypeDouble).word(0).tok(
+      TokVariable).byte(TypeDouble);
+  RunResult r = runPayload(Payload().main(code).build());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+}  // namespace carrier::test
