@@ -1,9 +1,11 @@
 #include "exec/calls.h"
 
 #include "exec/executor.h"
+#include "exec/records.h"
 #include "exec/runtime.h"
 #include "expr/evaluator.h"
 #include "expr/numeric.h"
+#include "expr/record_operands.h"
 #include "expr/variables.h"
 #include "objects/members.h"
 #include "objects/object_tables.h"
@@ -373,7 +375,7 @@ void execAssignParameter(Runtime& rt) {
     case 21: break;  // nothing more is read and nothing is stored
     case kArgRecord: {
       // b 37, b 63, then the field store; any other form bytes end it.
-      int16_t record = static_cast<int16_t>(slots.descriptor(area, slot).index);
+      int32_t record = slots.descriptor(area, slot).index;  // record numbers are unsigned
       if (code.readByte() != 37) break;
       if (code.readByte() != 63) break;
       hooks::recordFieldStore(rt, record);
@@ -423,7 +425,9 @@ int32_t objectElementIndex(Runtime& rt, uint8_t kind, int32_t arrayNumber) {
   ArrayDescriptor d{};
   if (kind == kArgVariant)
     d = rt.stores.descriptor(TypeVariant, arrayNumber);
-  else if (kind != kArgRecord)
+  else if (kind == kArgRecord)
+    d = recordArrayDescriptor(rt, arrayNumber);
+  else
     d = objectArrayDescriptor(rt, kind, arrayNumber);
   int count = rt.code.readByte();
   if (count < 1) count = 1;  // a count of 0 still reads one subscript
@@ -445,10 +449,10 @@ void memberRead(Runtime& rt, Evaluation& ev, uint8_t kind, int32_t index, uint8_
   MemberRead(rt, ev, kind, index, member);
 }
 
-void recordFieldStore(Runtime&, int32_t record) { listIndexError(record); }
-void recordFieldRead(Runtime&, Evaluation&, int32_t record) { listIndexError(record); }
-double recordSize(Runtime&, int32_t record) { listIndexError(record); }
-double recordAddress(Runtime&, int32_t record) { listIndexError(record); }
+void recordFieldStore(Runtime& rt, int32_t record) { storeRecordField(rt, record); }
+void recordFieldRead(Runtime& rt, Evaluation& ev, int32_t record) { pushRecordField(rt, ev, record); }
+double recordSize(Runtime& rt, int32_t record) { return recordSizeOf(rt, record); }
+double recordAddress(Runtime& rt, int32_t record) { return recordBytesAddress(rt, record); }
 
 void externalFunctionCall(Runtime&) {
   raiseError(ErrorClass::EExternalError, "External library calls are not available");

@@ -179,17 +179,16 @@ namespace hooks {
 // (code 9), records (29) or objects, read from the subscripts at the cursor
 // (a count byte n, then n expressions; the sum is formed in floating point
 // and truncated once). Reads nothing and gives 0 for the other codes.
-// Variant arrays use their descriptors; record and object arrays do not
-// exist until those subsystems are built and address with a zero descriptor.
+// Variant and record arrays use their descriptors (a zero descriptor while
+// undeclared); object arrays those of their object tables.
 int32_t objectElementIndex(Runtime& rt, uint8_t kind, int32_t arrayNumber);
 // MemberWrite for an object passed by reference; no object kinds exist yet,
 // so no member is known and nothing more is read.
 void memberWrite(Runtime& rt, uint8_t kind, int32_t index, uint8_t member);
 // MemberRead for an object; pushes nothing while no object kinds exist.
 void memberRead(Runtime& rt, Evaluation& ev, uint8_t kind, int32_t index, uint8_t member);
-// Records passed by reference (record number from the descriptor). No
-// record instances exist until records are built, so each raises the list
-// index error that reaching a missing instance gives.
+// Records passed by reference (record number from the descriptor, taken
+// as unsigned). A number without an instance raises the list index error.
 // The field store: b field code, w field number, [subs], E.
 void recordFieldStore(Runtime& rt, int32_t record);
 // A field value: b field code, w field number, [subs]; pushes it.

@@ -12,6 +12,7 @@
 #include "builtins/random_generator.h"
 #include "console/crt.h"
 #include "exec/calls.h"
+#include "exec/records.h"
 #include "exec/stores.h"
 #include "image/code_stream.h"
 #include "objects/object_tables.h"
@@ -72,6 +73,7 @@ class Runtime {
   int32_t callDepth = 0;    // CallDepth: the current call level, 0 in the main stream
   RandomGenerator random;   // the random generator's seed
   Stores stores;            // variable stores, descriptors, CallFrames, control-flow stacks
+  RecordStore records;      // the record-instance list and the arrays of records
   CallState calls;          // ArgumentSlots, ReturnStack, FunctionResult, VarArg arrays
   SystemState system;       // checked raw memory, started programs, the directory search
   ObjectTables objects;     // object tables, fixed tables, stream and string-list scratch

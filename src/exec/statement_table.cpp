@@ -6,6 +6,7 @@
 #include "exec/declare.h"
 #include "exec/calls.h"
 #include "exec/executor.h"
+#include "exec/records.h"
 #include "exec/opcodes.h"
 #include "objects/members.h"
 #include "statements/console.h"
@@ -27,6 +28,10 @@ constexpr Table makeOpcodeHandlers() {
   t[OpReturn] = execReturn;
   t[OpAssignParameter] = execAssignParameter;
   t[OpSetResult] = execSetResult;
+  t[OpRecord] = execRecord;
+  t[OpAssignRecordElementField] = execAssignRecordElementField;
+  t[OpCopyRecord] = execCopyRecord;
+  t[OpCopyRecordElement] = execCopyRecordElement;
   t[OpSetMember] = execSetMember;
   t[OpSetElementMember] = execSetElementMember;
   return t;

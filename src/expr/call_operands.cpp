@@ -21,7 +21,7 @@ void pushRecordParameter(Runtime& rt, Evaluation& ev, int32_t record) {
     case 39: ev.pushNumber(hooks::recordSize(rt, record)); break;
     case 40: {
       // The address is of the record named by another slot k.
-      int16_t other = static_cast<int16_t>(parameterDescriptor(rt, rt.code.readByte()).index);
+      int32_t other = parameterDescriptor(rt, rt.code.readByte()).index;
       ev.pushNumber(hooks::recordAddress(rt, other));
       break;
     }
@@ -95,7 +95,7 @@ void tokParameter(Runtime& rt, Evaluation& ev) {
       break;
     }
     case kArgRecord:
-      pushRecordParameter(rt, ev, static_cast<int16_t>(slots.descriptor(area, slot).index));
+      pushRecordParameter(rt, ev, slots.descriptor(area, slot).index);  // unsigned record number
       break;
     default: {
       // 8, 10..12, 21, 23..28 and the object kinds: a member of the object

@@ -4,6 +4,7 @@
 
 #include "expr/call_operands.h"
 #include "expr/evaluator.h"
+#include "expr/record_operands.h"
 #include "expr/tokens.h"
 #include "expr/variables.h"
 
@@ -23,6 +24,11 @@ constexpr std::array<TokenHandler, 256> makeOperandTokens() {
   table[TokCallAddress] = tokCallAddress;
   table[TokCallAddressVarArgs] = tokCallAddressVarArgs;
   table[TokElementMember] = tokElementMember;
+  table[TokRecordField] = tokRecordField;
+  table[TokRecordElementField] = tokRecordElementField;
+  table[TokRecordSize] = tokRecordSize;
+  table[TokRecordAddress] = tokRecordAddress;
+  table[TokRecordElementAddress] = tokRecordElementAddress;
   return table;
 }
 
