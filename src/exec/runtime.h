@@ -18,6 +18,7 @@
 #include "objects/object_tables.h"
 #include "platform/ports.h"
 #include "platform/printer.h"
+#include "platform/sockets.h"
 #include "platform/stdio.h"
 #include "platform/terminal/console_host.h"
 #include "statements/system.h"
@@ -36,6 +37,7 @@ struct EvalResult {
 struct RuntimePolicy {
   bool allowProcesses = true;  // may start other programs
   bool loopbackOnly = false;   // sockets may reach 127.0.0.0/8 only
+  int32_t socketWaitMs = -1;   // blocking socket calls fail after this long (-1: wait as the system does)
   int64_t stepBudget = -1;     // statements to run before stopping (-1: no limit)
 };
 
@@ -83,6 +85,7 @@ class Runtime {
   Crt crt;                  // the console screen unit: text attribute, pages, raw-key mode
   PortSpace ports{&console};  // I/O ports: the emulated speaker sounds through the console
   PrinterOutput printer;    // the printer text device and its open flag
+  Sockets sockets;          // the program's socket handles and their descriptors
 
   RuntimePolicy policy;
   int64_t stepsLeft = -1;   // remaining statement budget (-1: unlimited)

@@ -5,6 +5,7 @@
 
 #include "data/stream_members.h"
 #include "data/string_list_members.h"
+#include "net/socket_members.h"
 #include "objects/object_kinds.h"
 #include "objects/win32_records.h"
 
@@ -14,6 +15,7 @@ namespace {
 constexpr KindRegistration kRegistrations[] = {
     {KindFileStream, &fileStreamMembers, nullptr},
     {KindMemoryStream, &memoryStreamMembers, createMemoryStream},
+    {KindSocket, &socketMembers, nullptr},
     {KindRect, &rectMembers, nullptr},
     {KindNotifyIconData, &notifyIconMembers, nullptr},
     {KindStringList, &stringListMembers, createStringList},

@@ -150,6 +150,7 @@ RunResult runPayload(const std::vector<uint8_t>& payload, const RunOptions& opti
   rt.stack.arm();
   rt.policy.allowProcesses = false;
   rt.policy.loopbackOnly = true;
+  rt.policy.socketWaitMs = 5000;  // a socket call that would wait for ever fails instead
   rt.policy.stepBudget = options.stepBudget;
   rt.stepsLeft = options.stepBudget;
   rt.commandLine.push_back("/test/program");

@@ -8,6 +8,8 @@
 #include "builtins/functions.h"
 #include "exec/opcodes.h"
 #include "expr/tokens.h"
+#include "objects/member_table.h"
+#include "objects/object_kinds.h"
 
 namespace carrier::tools {
 namespace {
@@ -44,10 +46,64 @@ void objectElementIndex(FormIo& io, uint8_t kind) {
   if (hasElementIndex(kind)) io.countedList();
 }
 
-// The operands a member reads after its member code. Codes that name no
-// kind read nothing; the member tables of the kinds are not known here yet.
-void memberForm(FormIo& io, uint8_t kind, uint8_t /*member*/) {
-  if (isObjectKind(kind)) io.unknownForm("member operands");
+// ObjectOperand: b form, b kind, then by the form: 12 a slot byte, 29 a
+// 16-bit array number and the subscripts, otherwise a 16-bit index.
+void objectOperand(FormIo& io) {
+  uint8_t form = io.byte();
+  uint8_t kind = io.byte();
+  if (form == 12) {
+    io.byte();
+  } else {
+    io.word();
+    if (form == 29) objectElementIndex(io, kind);
+  }
+}
+
+// Members whose operand layout is a form of their own ('*' in the kind's
+// member table) and that have a routine here.
+struct OwnMemberForm {
+  uint8_t kind;
+  uint8_t member;
+  bool statement;
+  Form form;
+};
+constexpr OwnMemberForm ownMemberForms[] = {
+    {KindSocket, 23, true, objectOperand},  // the notification form
+};
+
+// The operands a member reads after its member code, by the layout letters
+// of its kind's member table (value or statement form). Codes that name no
+// kind read nothing, and so do members a kind's table does not list; a
+// kind without a table yet, and a '*' form without a routine here, leave
+// the operands to raw directives.
+void memberForm(FormIo& io, uint8_t kind, uint8_t member, bool statement) {
+  if (!isObjectKind(kind)) return;
+  const ObjectKindInfo* info = objectKindInfo(kind);
+  if (info == nullptr || info->members == nullptr) {
+    io.unknownForm("member operands");
+    return;
+  }
+  const MemberRow* row = info->members->find(member);
+  if (row == nullptr) return;
+  const char* layout = statement ? row->writeOperands : row->readOperands;
+  if (layout == nullptr) return;
+  for (const char* letter = layout; *letter != '\0'; ++letter) {
+    switch (*letter) {
+      case 'E': io.expression(); break;
+      case 'b': io.byte(); break;
+      case 'p': io.position(); break;
+      case 'L': io.list(); break;
+      default:
+        for (const OwnMemberForm& own : ownMemberForms) {
+          if (own.kind == kind && own.member == member && own.statement == statement) {
+            own.form(io);
+            return;
+          }
+        }
+        io.unknownForm("member operands");
+        return;
+    }
+  }
 }
 
 // The dimension list of declarations: E, b (9: a range, E upper), b (11 ends).
@@ -147,18 +203,22 @@ bool callResultTypeReads(uint8_t type) { return type != 1 && type < 10; }
 
 void formStatement(FormIo& io) { subStatementForm(io, io.byte()); }
 
-void formSetMember(FormIo& io) {
+// A member statement (statement) or member operand: kind, index, member.
+void memberAccess(FormIo& io, bool statement) {
   uint8_t kind = io.byte();
   io.word();
-  memberForm(io, kind, io.byte());
+  memberForm(io, kind, io.byte(), statement);
 }
 
-void formSetElementMember(FormIo& io) {
+void elementMemberAccess(FormIo& io, bool statement) {
   uint8_t kind = io.byte();
   io.word();
   objectElementIndex(io, kind);
-  memberForm(io, kind, io.byte());
+  memberForm(io, kind, io.byte(), statement);
 }
+
+void formSetMember(FormIo& io) { memberAccess(io, true); }
+void formSetElementMember(FormIo& io) { elementMemberAccess(io, true); }
 
 void formAssignParameter(FormIo& io) {
   uint8_t kind = io.byte();
@@ -173,7 +233,7 @@ void formAssignParameter(FormIo& io) {
     io.byte();  // 63
     fieldStore(io);
   } else if (kind != 21) {
-    memberForm(io, kind, io.byte());
+    memberForm(io, kind, io.byte(), true);
   }
 }
 
@@ -338,8 +398,8 @@ void formLiteral(FormIo& io) {
 
 void formFunction(FormIo& io) { functionForm(io, io.byte()); }
 
-void formMember(FormIo& io) { formSetMember(io); }
-void formElementMember(FormIo& io) { formSetElementMember(io); }
+void formMember(FormIo& io) { memberAccess(io, false); }
+void formElementMember(FormIo& io) { elementMemberAccess(io, false); }
 
 // The record forms of an argument that is a record.
 void parameterRecordForm(FormIo& io) {
@@ -358,7 +418,7 @@ void formParameter(FormIo& io) {
   else if (form == 29)
     parameterRecordForm(io);
   else if (form == 8 || (form >= 10 && form <= 12) || form == 21 || form >= 23)
-    memberForm(io, form, io.byte());
+    memberForm(io, form, io.byte(), false);
 }
 
 void formCallToken(FormIo& io) {
