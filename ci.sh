@@ -105,7 +105,7 @@ replay_regressions() {
   shopt -u nullglob
   step "replay ${#inputs[@]} fuzz regressions"
   [ ${#inputs[@]} -eq 0 ] && return 0
-  "$target" "${inputs[@]}"
+  "$target" -timeout=10 -rss_limit_mb=2048 "${inputs[@]}" </dev/null
 }
 
 # run_fuzzer SECONDS: fuzzes from the seeds and the kept corpus; any crash,
@@ -195,7 +195,7 @@ cmd_fuzz() {
 cmd_bench() {
   ensure_packages "${build_packages[@]}"
   build_release
-  "$root/bench/run.sh" "$@"
+  BUILD_DIR=$release_dir "$root/bench/run.sh" "$@"
 }
 
 usage() {
