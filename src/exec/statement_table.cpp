@@ -13,6 +13,7 @@
 #include "statements/output.h"
 #include "statements/registers.h"
 #include "statements/files.h"
+#include "statements/sort.h"
 #include "statements/system.h"
 
 namespace carrier {
@@ -42,6 +43,7 @@ constexpr Table makeSubStatementHandlers() {
   t[SubDeclare] = execDeclare;
   t[SubResizeArray] = execResizeArray;
   t[SubFillArray] = execFillArray;
+  t[SubSortArray] = execSortArray;
   t[SubCountLoopBegin] = execCountLoopBegin;
   t[SubCountLoopNext] = execCountLoopNext;
   t[SubCountLoopExit] = execCountLoopExit;

@@ -361,11 +361,12 @@ void formResizeArray(FormIo& io) {
   if (type == 8) io.expression();
 }
 
-// One element reference of the sort statement; types above 8 have no subscripts.
+// One element reference of the sort statement; the engine reads the
+// subscript list whatever the type, so that the cursor stays in step.
 void sortReference(FormIo& io) {
-  uint8_t type = io.byte();
+  io.byte();  // ValueType
   io.word();
-  if (type <= 8) io.subscripts();
+  io.subscripts();
 }
 
 void formSortArray(FormIo& io) {
