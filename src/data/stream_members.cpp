@@ -12,6 +12,7 @@
 
 #include "builtins/arguments.h"
 #include "exec/calls.h"
+#include "exec/records.h"
 #include "exec/runtime.h"
 #include "expr/evaluator.h"
 #include "expr/numeric.h"
@@ -286,7 +287,7 @@ struct RecordFieldOperand {
   uint8_t form = 0;
   int32_t record = 0;  // the record, or the element's record number
   uint8_t fieldType = 0;
-  int32_t field = 0;
+  int32_t field = 0;  // counts array fields only
 };
 
 bool readRecordField(Runtime& rt, RecordFieldOperand& operand) {
@@ -300,14 +301,39 @@ bool readRecordField(Runtime& rt, RecordFieldOperand& operand) {
   return true;
 }
 
-// Moves the elements of one record's array field between the stream and
-// the field's global array.
-// FIXME: record instances (their array-field tables) come with the records
-// subsystem; until then no record exists, and naming one raises the list
-// index error that reaching a missing instance gives.
-void moveRecordField(Runtime&, Stream&, const RecordFieldOperand& operand, bool /*toStream*/) {
-  if (operand.fieldType < 14 || operand.fieldType > 21) return;  // moves nothing
-  listIndexError(operand.record);
+// Moves one record's share of an array field between the stream and the
+// field's global array (of the field type's ValueType): for a single record
+// every element of the array, for an element of an array of records the
+// slice of its ordinal. Numbers move as raw bytes in one piece, fixed-length
+// texts element by element, padded to their length out and exactly their
+// length in. A field type outside 14..21 moves nothing.
+void moveRecordField(Runtime& rt, Stream& stream, const RecordFieldOperand& operand, bool toStream) {
+  if (operand.fieldType < 14 || operand.fieldType > 21) return;
+  auto type = static_cast<uint8_t>(operand.fieldType - 13);
+  RecordArrayField field = recordArrayField(rt, operand.record, operand.field);
+  const ArrayDescriptor& d = rt.stores.descriptor(type, field.array);
+  ArrayRange range;
+  range.type = type;
+  int64_t first;
+  int64_t count;  // elements
+  if (operand.form == 37) {
+    first = d.base;
+    count = d.stride[0];
+  } else {
+    // Positions and slices are bytes for numbers, entries for fixed-length
+    // texts.
+    int64_t width = type == TypeFixString ? 1 : kValueSize[type];
+    first = int64_t{d.base} + int64_t{field.ordinal} * field.slice;
+    count = field.slice / width;
+  }
+  if (count < 1) return;
+  if (first < INT32_MIN || first > INT32_MAX || count > INT32_MAX) listIndexError(first);
+  range.position = static_cast<int32_t>(first);
+  range.count = static_cast<int32_t>(count);
+  if (toStream)
+    writeArray(rt, stream, range);
+  else
+    readArray(rt, stream, range);
 }
 
 // A resource of the code payload at the stream's position: r is the
