@@ -311,6 +311,23 @@ std::optional<uint32_t> Sockets::peerAddress(int32_t handle) {
   return ntohl(peer.sin_addr.s_addr);
 }
 
+std::optional<Sockets::Endpoint> Sockets::localEndpoint(int32_t handle) {
+  const Entry* entry = find(handle);
+  if (entry == nullptr) return std::nullopt;
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  if (::getsockname(entry->fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    lastError_ = errno;
+    return std::nullopt;
+  }
+  if (local.sin_family != AF_INET) {
+    lastError_ = EAFNOSUPPORT;
+    return std::nullopt;
+  }
+  lastError_ = 0;
+  return Endpoint{ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)};
+}
+
 // ---- host names and addresses ----
 
 namespace {

@@ -98,6 +98,12 @@ class Sockets {
 
   // The IPv4 address of the connected peer.
   std::optional<uint32_t> peerAddress(int32_t handle);
+  // The local IPv4 address and port the socket is bound to.
+  struct Endpoint {
+    uint32_t address = 0;
+    int32_t port = 0;
+  };
+  std::optional<Endpoint> localEndpoint(int32_t handle);
 
   bool isSocket(int32_t handle) const { return open_.contains(handle); }
   size_t openCount() const { return open_.size(); }
