@@ -7,7 +7,10 @@
 #include "exec/control_flow.h"
 #include "exec/declare.h"
 #include "exec/opcodes.h"
+#include "exec/stores.h"
 #include "expr/evaluator.h"
+#include "expr/numeric.h"
+#include "expr/variables.h"
 #include "support/errors.h"
 
 namespace carrier {
@@ -46,6 +49,91 @@ void postCallCheck(Runtime& rt) {
     code.skip(-1);
 }
 
+namespace {
+
+// The statements that dominate loops, for their common shapes; every other
+// shape goes to the general handler. Both give the same result.
+
+// OpAssignGlobal into a double or long global that exists.
+inline void assignGlobalFast(Runtime& rt) {
+  CodeStream& code = rt.code;
+  CodePosition at = code.position();
+  if (at >= 0 && at + 3 <= code.size()) [[likely]] {
+    const uint8_t* bytes = code.data() + at;
+    uint8_t type = bytes[0];
+    if (type == TypeDouble || type == TypeLong) {
+      int16_t variable;
+      std::memcpy(&variable, bytes + 1, 2);
+      int64_t offset = static_cast<int64_t>(variable) * kValueSize[type];
+      ByteStream& stream = rt.stores.globals.numeric[type];
+      if (stream.contains(offset, kValueSize[type])) [[likely]] {
+        code.seek(at + 3);
+        evaluateOperand(rt);
+        // The expression cannot move a global stream that already holds the
+        // slot: stores only grow at their end, and this slot is inside.
+        uint8_t* slot = rt.stores.globals.numeric[type].data() + offset;
+        if (type == TypeDouble) {
+          std::memcpy(slot, &rt.scratch.number, 8);
+        } else {
+          int32_t value = truncToInt(rt.scratch.number);
+          std::memcpy(slot, &value, 4);
+        }
+        return;
+      }
+    }
+  }
+  execAssignGlobal(rt);
+}
+
+// SubCountLoopNext over a global double or long variable that exists.
+inline void countLoopNextFast(Runtime& rt) {
+  CodeStream& code = rt.code;
+  LoopStack& loops = rt.stores.loops;
+  CodePosition at = code.position();
+  if (at >= 0 && at + 4 <= code.size() && loops.position >= LoopStack::kRecordSize) [[likely]] {
+    const uint8_t* raw = loops.bytes.data() + loops.position - LoopStack::kRecordSize;
+    uint8_t type = raw[1];
+    if (raw[0] == 1 && (type == TypeDouble || type == TypeLong)) {
+      int16_t variable;
+      double limit, step;
+      std::memcpy(&variable, raw + 2, 2);
+      std::memcpy(&limit, raw + 4, 8);
+      std::memcpy(&step, raw + 12, 8);
+      int64_t offset = static_cast<int64_t>(variable) * kValueSize[type];
+      ByteStream& stream = rt.stores.globals.numeric[type];
+      if (stream.contains(offset, kValueSize[type])) [[likely]] {
+        int32_t distance;
+        std::memcpy(&distance, code.data() + at, 4);
+        uint8_t* slot = stream.data() + offset;
+        double value;
+        if (type == TypeDouble) {
+          double current;
+          std::memcpy(&current, slot, 8);
+          value = checkedResult(current + step, current, step);
+          std::memcpy(slot, &value, 8);
+        } else {
+          int32_t current;
+          std::memcpy(&current, slot, 4);
+          int32_t next = static_cast<int32_t>(static_cast<uint32_t>(current) +
+                                              static_cast<uint32_t>(truncToInt(step)));
+          std::memcpy(slot, &next, 4);
+          value = next;
+        }
+        code.seek(at + 4);
+        if ((step < 0 && value >= limit) || (step > 0 && value <= limit)) {
+          code.skip(distance);
+          return;
+        }
+        loops.pop();
+        return;
+      }
+    }
+  }
+  execCountLoopNext(rt);
+}
+
+}  // namespace
+
 void RunStatements(Runtime& rt) {
   rt.stack.check();
   // The CallFrame of the current level exists before the first statement.
@@ -73,7 +161,7 @@ void RunStatements(Runtime& rt) {
             break;
           }
           // The hot statements of loops are dispatched directly.
-          case SubCountLoopNext: execCountLoopNext(rt); break;
+          case SubCountLoopNext: countLoopNextFast(rt); break;
           case SubCountLoopBegin: execCountLoopBegin(rt); break;
           case SubExitCall:
             if (StatementHandler handler = subStatementHandler(subcode)) handler(rt);
@@ -86,7 +174,7 @@ void RunStatements(Runtime& rt) {
         }
         break;
       }
-      case OpAssignGlobal: execAssignGlobal(rt); break;
+      case OpAssignGlobal: assignGlobalFast(rt); break;
       case OpAssignGlobalElement: execAssignElement(rt); break;
       case OpAssignLocal: execAssignLocal(rt); break;
       case OpReturn:

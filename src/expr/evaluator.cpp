@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "exec/stores.h"
 #include "expr/numeric.h"
+#include "expr/variables.h"
 #include "expr/tokens.h"
 
 namespace carrier {
@@ -234,6 +236,12 @@ void charAt(Evaluation& ev) {
 
 }  // namespace
 
+// The main loop keeps the cursor in a local pointer. Every token with a
+// handler of its own runs with the cursor written back first (syncCursor)
+// and reloaded afterwards (reloadCursor), because handlers read their
+// operands through the CodeStream. Fixed-size operands are read straight
+// from the buffer: the zero padding behind the payload supplies the zeros a
+// read past the end yields, and the cursor is then clamped to the end.
 uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
   rt.stack.check();
   number = 0;
@@ -243,18 +251,109 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
   ev.numberOut = &number;
   ev.textOut = &text;
   CodeStream& code = rt.code;
+  const uint8_t* const base = code.data();
+  const uint8_t* const end = base + code.size();
+  const uint8_t* p;
+  auto syncCursor = [&] { code.seek(p - base); };
+  auto reloadCursor = [&] {
+    CodePosition at = code.position();
+    if (at < 0 || at > code.size()) [[unlikely]]
+      return false;  // the cursor left the payload inside a handler
+    p = base + at;
+    return true;
+  };
+  if (!reloadCursor()) return ev.kind;  // nothing can be read: the empty string
+  ScalarStores& globals = rt.stores.globals;
   for (;;) {
-    uint8_t token = code.readByte();
-    if (token == TokEnd || !code.inside()) break;
+    if (p >= end) break;
+    uint8_t token = *p++;
+    if (token == TokEnd || p >= end) break;
     switch (token) {
-      case TokLiteral: pushLiteral(code, ev); break;
-      case TokFunction:
-        if (TokenHandler handler = builtinFunctionHandler(code.readByte())) handler(rt, ev);
+      case TokVariable: {
+        uint8_t type = p[0];
+        if (isNumericType(type)) [[likely]] {
+          int16_t variable;
+          std::memcpy(&variable, p + 1, 2);
+          p = std::min(p + 3, end);
+          ev.pushNumber(loadNumber(globals.numeric[type], type,
+                                   static_cast<int64_t>(variable) * kValueSize[type]));
+          break;
+        }
+        syncCursor();
+        tokVariable(rt, ev);
+        if (!reloadCursor()) goto done;
         break;
+      }
+      case TokLocal: {
+        uint8_t type = p[0];
+        int32_t depth = rt.callDepth;
+        auto& frames = rt.stores.callFrames;
+        if (isNumericType(type) && depth > 0 && static_cast<size_t>(depth) <= frames.size())
+            [[likely]] {
+          int16_t variable;
+          std::memcpy(&variable, p + 1, 2);
+          p = std::min(p + 3, end);
+          ev.pushNumber(loadNumber(frames[depth - 1]->numeric[type], type,
+                                   static_cast<int64_t>(variable) * kValueSize[type]));
+          break;
+        }
+        syncCursor();
+        tokLocal(rt, ev);
+        if (!reloadCursor()) goto done;
+        break;
+      }
+      case TokLiteral: {
+        uint8_t form = *p++;
+        switch (form) {
+          case 1: ev.pushNumber(p[0]); p += 1; break;
+          case 2: { int16_t v; std::memcpy(&v, p, 2); ev.pushNumber(v); p += 2; break; }
+          case 3:
+          case 5: { int32_t v; std::memcpy(&v, p, 4); ev.pushNumber(v); p += 4; break; }
+          case 4: { uint16_t v; std::memcpy(&v, p, 2); ev.pushNumber(v); p += 2; break; }
+          case 6: { float v; std::memcpy(&v, p, 4); ev.pushNumber(v); p += 4; break; }
+          case 7: { double v; std::memcpy(&v, p, 8); ev.pushNumber(v); p += 8; break; }
+          case 0:
+            --p;
+            syncCursor();
+            pushLiteral(code, ev);
+            if (!reloadCursor()) goto done;
+            break;
+          default: break;  // forms 8 and above read and push nothing
+        }
+        if (p > end) p = end;
+        break;
+      }
+      case TokAdd:
+      case TokSubtract:
+      case TokMultiply: {
+        int n = ev.numberCount;
+        if (ev.kind == kNumberResult && n >= 2) [[likely]] {
+          double a = ev.numbers[n - 2];
+          double b = ev.numbers[n - 1];
+          double r = token == TokAdd ? a + b : token == TokSubtract ? a - b : a * b;
+          if (!std::isfinite(r)) [[unlikely]]
+            checkedResult(r, a, b);
+          ev.numbers[n - 2] = r;
+          ev.numberCount = n - 1;
+        } else if (ev.kind == kNumberResult) {
+          arithmetic(token, ev);
+        } else if (token != TokMultiply) {
+          stringOperator(token, ev);
+        }
+        break;
+      }
+      case TokFunction: {
+        uint8_t function = *p++;
+        if (TokenHandler handler = builtinFunctionHandler(function)) {
+          syncCursor();
+          handler(rt, ev);
+          if (!reloadCursor()) goto done;
+        }
+        break;
+      }
       case TokAnd:
       case TokOr:
       case TokXor:
-      case TokMultiply:
       case TokDivide:
       case TokPower:
       case TokModulo:
@@ -263,13 +362,6 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
       case TokModInverse:
       case TokIntDivide:
         if (ev.kind == kNumberResult) arithmetic(token, ev);
-        break;
-      case TokAdd:
-      case TokSubtract:
-        if (ev.kind == kNumberResult)
-          arithmetic(token, ev);
-        else
-          stringOperator(token, ev);
         break;
       case TokNot:
         if (ev.kind == kNumberResult && ev.numberCount > 0)
@@ -287,10 +379,16 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
       case TokLessEqual: compare(token, ev); break;
       case TokCharAt: charAt(ev); break;
       default:
-        if (TokenHandler handler = operandTokenHandler(token)) handler(rt, ev);
+        if (TokenHandler handler = operandTokenHandler(token)) {
+          syncCursor();
+          handler(rt, ev);
+          if (!reloadCursor()) goto done;
+        }
         break;
     }
   }
+  syncCursor();
+done:
   // The value is always slot 0, not the top of the stack.
   if (ev.kind == kStringResult)
     text = std::move(ev.strings[0]);

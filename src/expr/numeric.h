@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "support/errors.h"
 
 namespace carrier {
@@ -11,16 +15,21 @@ namespace carrier {
 // Rounded to nearest, halves to even, as a signed 32-bit integer; a value
 // outside the range or not a number raises the invalid-operation error.
 inline int32_t roundToInt(double value) {
-  double r = std::nearbyint(value);  // the default rounding mode: halves to even
-  if (!(r >= -2147483648.0 && r <= 2147483647.0)) errors::invalidOp();
-  return static_cast<int32_t>(r);
+  // 2147483647.5 rounds to the even 2^31, -2147483648.5 to the even -2^31.
+  if (!(value >= -2147483648.5 && value < 2147483647.5)) [[unlikely]]
+    errors::invalidOp();
+#if defined(__SSE2__)
+  return _mm_cvtsd_si32(_mm_set_sd(value));  // the default rounding mode: halves to even
+#else
+  return static_cast<int32_t>(std::nearbyint(value));
+#endif
 }
 
 // Truncated toward zero, as a signed 32-bit integer; out of range raises.
 inline int32_t truncToInt(double value) {
-  double t = std::trunc(value);
-  if (!(t >= -2147483648.0 && t <= 2147483647.0)) errors::invalidOp();
-  return static_cast<int32_t>(t);
+  if (!(value > -2147483649.0 && value < 2147483648.0)) [[unlikely]]
+    errors::invalidOp();
+  return static_cast<int32_t>(value);
 }
 
 // Checks the result of an arithmetic operation on a and b as the engine's
