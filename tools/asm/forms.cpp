@@ -59,6 +59,60 @@ void objectOperand(FormIo& io) {
   }
 }
 
+// A kind-first object operand (stream and list sources): b kind, b form,
+// then 12 a slot byte, otherwise a 16-bit number; with elementForm, form 29
+// makes it an array number followed by the subscripts.
+void kindFirstObject(FormIo& io, bool elementForm) {
+  uint8_t kind = io.byte();
+  uint8_t form = io.byte();
+  if (form == 12) {
+    io.byte();
+    return;
+  }
+  io.word();
+  if (form == 29 && elementForm) objectElementIndex(io, kind);
+}
+
+// StreamSourceOperand: the source object, b, E count, b.
+void streamSource(FormIo& io) {
+  kindFirstObject(io, false);
+  io.byte();
+  io.expression();
+  io.byte();
+}
+
+// ListSourceOperand: the source object, b.
+void listSource(FormIo& io) {
+  kindFirstObject(io, true);
+  io.byte();
+}
+
+// ArrayRangeOperand: b form, b ValueType t, then form 3 a 16-bit array
+// number, otherwise a slot byte; the first element's subscripts (types 0..8
+// have an addresser), E count.
+void arrayRange(FormIo& io) {
+  uint8_t form = io.byte();
+  uint8_t type = io.byte();
+  if (form == 3)
+    io.word();
+  else
+    io.byte();
+  if (type <= 8) io.subscripts();
+  io.expression();
+}
+
+// RecordFieldOperand: b form (37 a record, 38 an element of an array of
+// records; any other value ends it), w number, for 38 the element's
+// subscripts, b field type, w array-field number.
+void recordFieldOperand(FormIo& io) {
+  uint8_t form = io.byte();
+  if (form != 37 && form != 38) return;
+  io.word();
+  if (form == 38) objectElementIndex(io, 29);
+  io.byte();
+  io.word();
+}
+
 // Members whose operand layout is a form of their own ('*' in the kind's
 // member table) and that have a routine here.
 struct OwnMemberForm {
@@ -69,6 +123,19 @@ struct OwnMemberForm {
 };
 constexpr OwnMemberForm ownMemberForms[] = {
     {KindSocket, 23, true, objectOperand},  // the notification form
+    {KindFileStream, 9, true, streamSource},
+    {KindFileStream, 19, true, arrayRange},
+    {KindFileStream, 20, true, arrayRange},
+    {KindFileStream, 22, true, recordFieldOperand},
+    {KindFileStream, 23, true, recordFieldOperand},
+    {KindMemoryStream, 9, true, streamSource},
+    {KindMemoryStream, 20, true, arrayRange},
+    {KindMemoryStream, 21, true, arrayRange},
+    {KindMemoryStream, 24, true, recordFieldOperand},
+    {KindMemoryStream, 25, true, recordFieldOperand},
+    {KindStringList, 13, true, listSource},
+    {KindStringList, 15, true, listSource},
+    {KindStringList, 16, true, listSource},
 };
 
 // The operands a member reads after its member code, by the layout letters
