@@ -62,10 +62,12 @@ void removeScratch() {
   ::rmdir(scratchDirectory.c_str());
 }
 
-// Back into the scratch directory (a program may have changed directory)
-// and nothing left in it from the previous input.
+// Back into the scratch directory (a program may have changed directory,
+// or removed the directory itself: "/" and ".." name it) and nothing left in
+// it from the previous input.
 void resetScratch() {
-  if (::chdir(scratchDirectory.c_str()) != 0) {
+  if (::chdir(scratchDirectory.c_str()) != 0 &&
+      (::mkdir(scratchDirectory.c_str(), 0700) != 0 || ::chdir(scratchDirectory.c_str()) != 0)) {
     ::perror("fuzz_payload: scratch directory");
     ::abort();
   }
