@@ -23,7 +23,7 @@ StringListObject::StringListObject(const TextCollation& collation)
     : ObjectInstance(KindStringList), list(collation) {}
 
 std::unique_ptr<ObjectInstance> createStringList(Runtime& rt, int32_t) {
-  return std::make_unique<StringListObject>(*rt.objects.collation);
+  return std::make_unique<StringListObject>(rt.objects.collation());
 }
 
 StringList& stringList(Runtime& rt, int32_t index) {

@@ -79,8 +79,7 @@ ObjectTables::ObjectTables()
     : rects(std::make_unique<RectRecord[]>(kFixedEntries)),
       notifyIcons(std::make_unique<NotifyIconRecord[]>(kFixedEntries)),
       streamBuffer(std::make_unique<uint8_t[]>(kStreamBufferSize)),
-      streamMemory(std::make_unique<StreamMemory>()),
-      collation(std::make_unique<TextCollation>()) {}
+      streamMemory(std::make_unique<StreamMemory>()) {}
 
 ObjectTables::~ObjectTables() = default;
 
@@ -90,6 +89,11 @@ ObjectTable* ObjectTables::table(uint8_t kind) {
   std::unique_ptr<ObjectTable>& slot = tables_[kind];
   if (!slot) slot = std::make_unique<ObjectTable>();
   return slot.get();
+}
+
+TextCollation& ObjectTables::collation() {
+  if (!collation_) collation_ = std::make_unique<TextCollation>();
+  return *collation_;
 }
 
 ObjectInstance* ObjectTables::keep(std::unique_ptr<ObjectInstance> object) {

@@ -62,10 +62,12 @@ class ObjectTables {
   std::unique_ptr<uint8_t[]> streamBuffer;
   // The memory all memory streams may take together.
   std::unique_ptr<StreamMemory> streamMemory;
-  // The user's locale for the case-insensitive comparison of string lists.
-  std::unique_ptr<TextCollation> collation;
+  // The user's locale for the case-insensitive comparison of string lists,
+  // made when the first string list is created.
+  TextCollation& collation();
 
  private:
+  std::unique_ptr<TextCollation> collation_;
   std::array<std::unique_ptr<ObjectTable>, 256> tables_;
   std::vector<std::unique_ptr<ObjectInstance>> owned_;
 };
