@@ -163,13 +163,17 @@ FileStream::FileStream(const std::string& name, uint32_t mode) {
   if (flags >= 0) {
     // The sharing part has no POSIX counterpart: every file may be opened
     // by others at the same time, as share-deny-none allows.
-    fd_ = ::open(hostPath(name).c_str(), flags | O_CLOEXEC, 0666);
+    // Opened without waiting, so that a pipe without a partner cannot hang
+    // the engine (it fails, or reads as empty); reads and writes then block
+    // as usual.
+    fd_ = ::open(hostPath(name).c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     struct stat info {};
     // A directory is no file to stream.
     if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode))) {
       ::close(fd_);
       fd_ = -1;
     }
+    if (fd_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   }
   if (fd_ < 0) {
     if (create) raiseError(ErrorClass::EFCreateError, "Cannot create file " + name);

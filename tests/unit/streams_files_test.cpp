@@ -224,6 +224,16 @@ TEST_F(FileStreams, OpenFailuresByValueAndByStatement) {
   EXPECT_EQ(outsideStatement.err(), "Exception EListError: List index out of bounds (51)\n");
 }
 
+TEST_F(FileStreams, PipesWithoutAPartnerDoNotHang) {
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  Program run(Code()
+                  .append(show(fs(0, {text("pipe"), number(1)})))  // no reader: refused
+                  .append(show(fs(0, {text("pipe"), number(0)})))  // no writer: reads as empty
+                  .append(showQuoted(fs(10)))
+                  .append(show(fs(21))));
+  EXPECT_EQ(run.out(), "0\r\n-1\r\n[]\r\n-1\r\n") << run.err();
+}
+
 TEST_F(FileStreams, PathsTakeBackslashesAndADrive) {
   ::mkdir("sub", 0755);
   writeFile("sub/in.txt", "inner");
