@@ -296,9 +296,9 @@ void formAssignParameter(FormIo& io) {
     io.subscripts();
     io.expression();
   } else if (kind == 29) {
-    io.byte();  // 37
-    io.byte();  // 63
-    fieldStore(io);
+    // The field store follows only the bytes 37 and 63; any other byte ends
+    // the statement there.
+    if (io.byte() == 37 && io.byte() == 63) fieldStore(io);
   } else if (kind != 21) {
     memberForm(io, kind, io.byte(), true);
   }
