@@ -41,6 +41,9 @@ int64_t bytesCost(int64_t size) { return size > 0 ? size + 16 : 0; }
 
 int64_t nonNegative(int64_t value) { return value > 0 ? value : 0; }
 
+// The error of the memory budget, for sizes no budget could grant.
+[[noreturn]] void outOfMemory() { raiseError(ErrorClass::EOutOfResources, "Out of memory"); }
+
 // A number the program sees for an engine address; 0 when it does not fit
 // 32 bits (the words of a record are never truncated addresses).
 int32_t visibleAddress(const void* pointer, int64_t offset) {
@@ -155,7 +158,7 @@ void readFieldList(Runtime& rt, LayoutBuilder& builder, bool inArray, int64_t re
       readArrayField(rt, builder, inArray, records);
     }
     // Other codes lay out no field.
-    if (builder.bytes.size() > static_cast<size_t>(INT32_MAX)) errors::outOfMemory();
+    if (builder.bytes.size() > static_cast<size_t>(INT32_MAX)) outOfMemory();
   }
   builder.layout.recordSize = static_cast<int32_t>(builder.bytes.size());
 }
@@ -222,7 +225,7 @@ void declareArray(Runtime& rt) {
   int64_t size = static_cast<int64_t>(builder.bytes.size());
   // Charged in one step, so that an absurd array fails before it is built.
   auto& instances = rt.records.instances;
-  if (count > INT32_MAX - 1 - static_cast<int64_t>(instances.size())) errors::outOfMemory();
+  if (count > INT32_MAX - 1 - static_cast<int64_t>(instances.size())) outOfMemory();
   rt.stores.budget.charge(kInstanceCost + count * (kInstanceCost + bytesCost(size)));
   auto base = static_cast<int32_t>(instances.size());
   instances.push_back(makeInstance(rt.stores, std::move(builder)));
@@ -321,8 +324,10 @@ RecordBytes::RecordBytes(int64_t size) : size_(size > 0 ? size : 0) {
   if (size_ > 0) data_ = std::make_unique<uint8_t[]>(static_cast<size_t>(size_));
 }
 
-RecordBytes::RecordBytes(const RecordBytes& other) : RecordBytes(other.size_) {
-  if (size_ > 0) std::memcpy(data_.get(), other.data_.get(), static_cast<size_t>(size_));
+RecordBytes::RecordBytes(const RecordBytes& other) : size_(other.size_) {
+  if (size_ <= 0) return;
+  data_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size_));
+  std::memcpy(data_.get(), other.data_.get(), static_cast<size_t>(size_));
 }
 
 RecordBytes& RecordBytes::operator=(const RecordBytes& other) {

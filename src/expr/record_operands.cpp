@@ -44,11 +44,12 @@ void pushRecordField(Runtime& rt, Evaluation& ev, int32_t record) {
   int32_t number = code.readShort();
   if (isNumericType(field)) {
     int64_t offset = fieldOffset(instance, number);
-    refreshAddressWords(rt, instance);  // an array field's word read as a number
+    refreshAddressWords(rt, instance);  // the words of array fields are bytes like any other
     ev.pushNumber(loadPlain(instance.bytes, field, offset));
   } else if (field == kFieldFixString) {
     int64_t offset = fieldOffset(instance, number);
     std::string text(static_cast<size_t>(fieldSize(instance, number)), '\0');
+    refreshAddressWords(rt, instance);
     instance.bytes.read(offset, text.data(), static_cast<int64_t>(text.size()));
     ev.pushString(std::move(text));
   } else if (field >= 14 && field <= 21) {
