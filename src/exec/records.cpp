@@ -64,13 +64,22 @@ int32_t currentWord(const Stores& stores, const ArrayFieldLink& link) {
 
 // ---- extended-precision conversions of element sums ------------------------
 
+// A sum that a double holds exactly (nearly always: whole numbers and
+// halves) takes the double conversions, which are much cheaper than the
+// extended ones.
 int32_t truncExtended(long double value) {
+  auto near = static_cast<double>(value);
+  if (static_cast<long double>(near) == value) [[likely]]
+    return truncToInt(near);
   long double t = std::truncl(value);
   if (!(t >= -2147483648.0L && t <= 2147483647.0L)) errors::invalidOp();
   return static_cast<int32_t>(t);
 }
 
 int32_t roundExtended(long double value) {
+  auto near = static_cast<double>(value);
+  if (static_cast<long double>(near) == value) [[likely]]
+    return roundToInt(near);
   long double r = std::nearbyintl(value);  // the default rounding mode: halves to even
   if (!(r >= -2147483648.0L && r <= 2147483647.0L)) errors::invalidOp();
   return static_cast<int32_t>(r);
@@ -86,6 +95,14 @@ long double dimensionStride(const ArrayDescriptor& d, int k) {
 
 void checkRecordArrayNumber(int32_t array) {
   if (array < 0 || array >= RecordStore::kRecordArrays) listIndexError(array);
+}
+
+// The descriptor of a checked record-array number; the zero descriptor
+// while undeclared.
+const ArrayDescriptor& recordArray(const Runtime& rt, int32_t array) {
+  static const ArrayDescriptor zero{};
+  const ArrayDescriptor* d = rt.records.arrays[array].get();
+  return d != nullptr ? *d : zero;
 }
 
 // ---- building a layout ------------------------------------------------------
@@ -337,6 +354,10 @@ RecordBytes& RecordBytes::operator=(const RecordBytes& other) {
 
 void RecordBytes::read(int64_t offset, void* into, int64_t count) const {
   if (count <= 0) return;
+  if (offset >= 0 && offset <= size_ - count) [[likely]] {
+    std::memcpy(into, data_.get() + offset, static_cast<size_t>(count));
+    return;
+  }
   std::memset(into, 0, static_cast<size_t>(count));
   int64_t begin = std::max<int64_t>(offset, 0);
   int64_t end = std::min<int64_t>(offset + count, size_);
@@ -365,8 +386,7 @@ TStructs& recordAt(Runtime& rt, int64_t record) {
 
 ArrayDescriptor recordArrayDescriptor(const Runtime& rt, int32_t array) {
   checkRecordArrayNumber(array);
-  const ArrayDescriptor* d = rt.records.arrays[array].get();
-  return d != nullptr ? *d : ArrayDescriptor{};
+  return recordArray(rt, array);
 }
 
 long double recordElementSum(Runtime& rt, int32_t array) {
@@ -378,13 +398,13 @@ long double recordElementSum(Runtime& rt, int32_t array) {
     long double x = rt.scratch.number;
     // Read after each subscript: a function called in one may re-declare
     // the array.
-    ArrayDescriptor d = recordArrayDescriptor(rt, array);
+    const ArrayDescriptor& d = recordArray(rt, array);
     if (k < count)
       sum += (dimensionOffset(d, k) + x) * dimensionStride(d, k + 1);
     else
       sum = sum + d.base + dimensionOffset(d, k) + x;
   }
-  if (count == 0) sum = recordArrayDescriptor(rt, array).base;
+  if (count == 0) sum = recordArray(rt, array).base;
   return sum;
 }
 
