@@ -4,6 +4,8 @@
 // the loopback policy.
 #include <gtest/gtest.h>
 #include <netdb.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -651,6 +653,43 @@ TEST(SocketHosts, LocalHostNameAndAddress) {
   SocketRun run(Code().append(prelude()).append(show(sk(15))).append(show(sk(17))),
                 {.loopbackOnly = false});
   EXPECT_EQ(run.out(), lines({official, address})) << run.err();
+}
+
+TEST(SocketHosts, EmptyLocalHostNameIsTheLoopbackAddress) {
+  // A child process with a host name of its own, emptied.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ends[0]);
+    std::string result = "skip";
+    if (::unshare(CLONE_NEWUTS) == 0 && ::sethostname("", 0) == 0 && localHostName().empty()) {
+      SocketRun run(Code().append(prelude()).append(show(sk(15))).append(show(sk(17))),
+                    {.loopbackOnly = false});
+      result = run.out();
+    }
+    ssize_t written = ::write(ends[1], result.data(), result.size());
+    ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+  }
+  ::close(ends[1]);
+  std::string got;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (got == "skip") GTEST_SKIP() << "no host name of its own for a child process here";
+  EXPECT_EQ(got, lines({"127.0.0.1", "127.0.0.1"}));
+}
+
+TEST(SocketHosts, PeerAddressOfASocketWithoutPeerIsEmpty) {
+  int port = freePort();
+  SocketRun run(Code()
+                    .append(prelude())
+                    .append(let(0, sk(0, {lit(port)})))
+                    .append(showQuoted(sk(16, {v(0)}))));
+  EXPECT_EQ(run.out(), lines({"[]"})) << run.err();
 }
 
 }  // namespace
