@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "asm/assembler.h"
+#include "asm/disassembler.h"
 #include "exec/stores.h"
 #include "language_builder.h"
 #include "statements/sort.h"
@@ -371,6 +373,26 @@ TEST(Sort, SubscriptsAreEvaluatedAndTruncated) {
 TEST(Sort, ArrayNumberOutsideTheTableRaises) {
   RunResult r = runStatements(sortRange(TypeLong, 101, 0, 1, n(0)));
   EXPECT_EQ(r.err, "Exception EListError: List index out of bounds (101)\n");
+}
+
+TEST(Sort, TheToolsReadBothSubscriptListsOfEveryType) {
+  // The assembler writes, and the disassembler reads back, a subscript list
+  // after every ValueType, as the engine reads one.
+  const std::string lines[] = {
+      "SubSortArray 9 0 [(0)] 20 1 [(1) (2)] (0)",
+      "SubSortArray 255 3 [#0 (4)] 3 0 [(9)] (256)",
+  };
+  for (const std::string& line : lines) {
+    std::vector<uint8_t> payload = tools::assemble(".main\n  " + line + "\n  OpEndBlock\n", "t.cas");
+    std::string text = tools::disassemble(payload);
+    EXPECT_NE(text.find("\n  " + line + "\n"), std::string::npos) << text;
+  }
+  std::vector<uint8_t> payload = tools::assemble(".main\n  " + lines[0] + "\n", "t.cas");
+  const std::vector<uint8_t> statement = {0, 64, 9, 0, 0, 1, 2, 3, 0, 0, 0, 0, 11,
+                                          20, 1, 0, 2, 2, 3, 1, 0, 0, 0, 11, 2, 3, 2, 0, 0, 0, 11,
+                                          2, 3, 0, 0, 0, 0, 11};
+  ASSERT_GE(payload.size(), statement.size());
+  EXPECT_EQ(std::vector<uint8_t>(payload.end() - statement.size(), payload.end()), statement);
 }
 
 // ---- the partition scheme -------------------------------------------------
