@@ -42,6 +42,13 @@ std::string padDigits(std::string digits, int64_t minimum, bool negative) {
   return digits;
 }
 
+// The format string as an error message quotes it: its first 31
+// characters, up to a zero byte.
+std::string quotedFormat(std::string_view format) {
+  format = format.substr(0, std::min<size_t>(format.size(), 31));
+  return std::string(format.substr(0, format.find('\0')));
+}
+
 class Formatter {
  public:
   Formatter(std::string_view format, const std::vector<FormatValue>& values, char separator)
@@ -69,13 +76,17 @@ class Formatter {
  private:
   [[noreturn]] void invalid() const {
     raiseError(ErrorClass::EConvertError,
-               "Format '" + std::string(format_) + "' invalid or incompatible with argument");
+               "Format '" + quotedFormat(format_) + "' invalid or incompatible with argument");
+  }
+
+  [[noreturn]] void missing() const {
+    raiseError(ErrorClass::EConvertError, "No argument for format '" + quotedFormat(format_) + "'");
   }
 
   bool peek(char c) const { return at_ < format_.size() && format_[at_] == c; }
 
   const FormatValue& nextValue() {
-    if (argument_ >= values_.size()) invalid();
+    if (argument_ >= values_.size()) missing();
     return values_[argument_++];
   }
 

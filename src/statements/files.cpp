@@ -24,8 +24,18 @@ std::string textOperand(Runtime& rt) {
   return rt.scratch.text;
 }
 
+// True when the directory that would hold the last part of the path exists.
+bool parentExists(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  size_t slash = path.rfind('/');
+  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat info {};
+  return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // Changes the current directory or raises the I/O error with the Windows
-// number of the failure: 3 for a missing directory, 267 for a file.
+// number of the failure: 2 when only the last part is missing, 3 when the
+// path to it is, 267 for a file.
 void changeDirectory(const std::string& path) {
   std::string host = hostPath(path);
   if (::chdir(host.c_str()) == 0) return;
@@ -34,6 +44,7 @@ void changeDirectory(const std::string& path) {
   struct stat info {};
   if (error == ENOTDIR && ::stat(host.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
     code = winerror::kDirectoryInvalid;
+  if (error == ENOENT && !host.empty() && parentExists(host)) code = winerror::kFileNotFound;
   errors::ioError(code);
 }
 

@@ -28,6 +28,11 @@ std::string invalid(std::string_view text) {
          "' invalid or incompatible with argument";
 }
 
+std::string missing(std::string_view text) {
+  return "Exception EConvertError: No argument for format '" + std::string(text.substr(0, 31)) +
+         "'";
+}
+
 TEST(FormatFunction, Specifiers) {
   struct Case {
     const char* format;
@@ -85,21 +90,24 @@ TEST(FormatFunction, Errors) {
   struct Case {
     const char* format;
     std::initializer_list<Code> values;
+    bool missingValue;
   } cases[] = {
-      {"%d", {}},                        // missing value
-      {"%s %s", {s("a")}},               // missing second value
-      {"%q", {n(1)}},                    // unknown type letter
-      {"50%", {}},                       // nothing after the percent sign
-      {"%5", {n(1)}},                    // no type letter
-      {"%3000000d", {n(1)}},             // width beyond the field limit
-      {"%.3000000d", {n(1)}},            // precision beyond the field limit
-      {"%*s", {s("x"), s("y")}},         // a text where "*" wants a number
-      {"%u %s", {n(1), s("x")}},         // the scan gives the first value the text kind
-      {"%0:s %s %s", {s("a"), s("b")}},  // the index moves the next value too
-      {"%5:d", {n(1)}},                  // index beyond the values
+      {"%d", {}, true},                        // missing value
+      {"%s %s", {s("a")}, true},               // missing second value
+      {"%q", {n(1)}, false},                   // unknown type letter
+      {"50%", {}, false},                      // nothing after the percent sign
+      {"%5", {n(1)}, false},                   // no type letter
+      {"%3000000d", {n(1)}, false},            // width beyond the field limit
+      {"%.3000000d", {n(1)}, false},           // precision beyond the field limit
+      {"%*s", {s("x"), s("y")}, false},        // a text where "*" wants a number
+      {"%u %s", {n(1), s("x")}, false},        // the scan gives the first value the text kind
+      {"%0:s %s %s", {s("a"), s("b")}, true},  // the index moves the next value too
+      {"%5:d", {n(1)}, true},                  // index beyond the values
   };
   for (const Case& c : cases)
-    EXPECT_EQ(evaluate(format(c.format, c.values)).error, invalid(c.format)) << c.format;
+    EXPECT_EQ(evaluate(format(c.format, c.values)).error,
+              c.missingValue ? missing(c.format) : invalid(c.format))
+        << c.format;
 }
 
 // Values convert to the kind of the specifier in the same place: a text
@@ -117,7 +125,7 @@ TEST(FormatFunction, FiftyValuesAtMost) {
   for (int i = 0; i < 55; ++i) expression.byte(1).expr(n(i));
   expression.byte(11);
   Evaluated r = evaluate(expression);
-  EXPECT_EQ(r.error, invalid(text));                               // the 51st value is not passed
+  EXPECT_EQ(r.error, missing(text));                               // the 51st value is not passed
   EXPECT_EQ(r.end, static_cast<CodePosition>(expression.size()));  // every value was read
 }
 

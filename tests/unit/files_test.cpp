@@ -33,7 +33,7 @@ TEST_F(Files, ChangeDirFailuresRaiseTheWindowsErrorNumber) {
     const char* path;
     const char* error;
   } cases[] = {
-      {"missing", "Exception EInOutError: I/O error 3\n"},
+      {"missing", "Exception EInOutError: I/O error 2\n"},  // only the last part is missing
       {"missing\\deeper", "Exception EInOutError: I/O error 3\n"},
       {"plain.txt", "Exception EInOutError: I/O error 267\n"},
       {"", "Exception EInOutError: I/O error 3\n"},
@@ -57,7 +57,7 @@ TEST_F(Files, ChangeDriveUsesTheFirstTwoCharactersAsTheRoot) {
   ASSERT_EQ(::chdir(here.c_str()), 0);
   // Two characters that name no directory fail like a change of directory.
   Program bad(statement(SubChangeDrive, {text("qq-more")}));
-  EXPECT_EQ(bad.err(), "Exception EInOutError: I/O error 3\n");
+  EXPECT_EQ(bad.err(), "Exception EInOutError: I/O error 2\n");
 }
 
 TEST_F(Files, MakeRemoveDeleteAndTheirIgnoredFailures) {
