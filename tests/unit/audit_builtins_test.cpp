@@ -4,6 +4,7 @@
 // Windows error numbers of a failed change of directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include "builtins_eval.h"
 #include "system_support.h"
@@ -129,6 +130,65 @@ TEST(AuditTextEdges, SearchFormsByTheThirdArgument) {
     EXPECT_EQ(r.error, "") << c.what;
     EXPECT_EQ(r.kind, kNumberResult) << c.what;
     EXPECT_EQ(r.number, c.expected) << c.what;
+  }
+}
+
+// The clock's local time in a strftime layout.
+std::string localClock(const char* layout) {
+  time_t now = ::time(nullptr);
+  std::tm parts{};
+  ::localtime_r(&now, &parts);
+  char text[64];
+  ::strftime(text, sizeof text, layout, &parts);
+  return text;
+}
+
+// Date and time of day are the local ones, month first, every field with
+// its leading zero. The zone is set far from UTC so that the UTC forms differ.
+TEST(AuditClockTexts, DateAndTimeOfDayInTheLocalZone) {
+  std::string savedZone;
+  bool hadZone = false;
+  if (const char* zone = std::getenv("TZ")) savedZone = zone, hadZone = true;
+  for (const char* zone : {"XST-13", "YST11"}) {
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+    struct Case {
+      uint8_t function;
+      const char* layout;
+    } cases[] = {{FnDate, "%m-%d-%Y"}, {FnTime, "%H:%M:%S"}};
+    for (const Case& c : cases) {
+      std::string before = localClock(c.layout);
+      Evaluated r = evaluate(call(c.function));
+      std::string after = localClock(c.layout);
+      EXPECT_EQ(r.kind, kStringResult);
+      EXPECT_TRUE(r.text == before || r.text == after)
+          << zone << ": " << r.text << " not " << before << " or " << after;
+    }
+  }
+  if (hadZone)
+    ::setenv("TZ", savedZone.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
+}
+
+class AuditSearch : public sys::TempDirTest {};
+
+// The attribute mask is the low 8 bits of the rounded number: 272 selects
+// directories as 16 does, 256 selects nothing beyond plain files.
+TEST_F(AuditSearch, MaskIsTheLowEightBitsOfTheRoundedValue) {
+  ASSERT_EQ(::mkdir("tree", 0755), 0);
+  ASSERT_EQ(::mkdir("tree/sub", 0755), 0);
+  writeFile("tree/file.txt", "abc");
+  struct Case {
+    double mask;
+    const char* first;
+  } cases[] = {
+      {272, "sub"}, {256, ""}, {15.6, "sub"}, {16.5, "sub"}, {17.5, "sub"}, {-240, "sub"},
+  };
+  for (const Case& c : cases) {
+    sys::Program run(sys::show(call(FnFindFirst, {s("tree\\s*"), n(c.mask)})));
+    EXPECT_EQ(run.out(), std::string(c.first) + "\r\n") << c.mask;
   }
 }
 
