@@ -391,7 +391,8 @@ ArrayDescriptor recordArrayDescriptor(const Runtime& rt, int32_t array) {
 
 long double recordElementSum(Runtime& rt, int32_t array) {
   checkRecordArrayNumber(array);
-  int count = rt.code.readByte();
+  // The last subscript is always read: a count of 0 reads one, as 1 does.
+  int count = std::max<int>(rt.code.readByte(), 1);
   long double sum = 0;
   for (int k = 1; k <= count; ++k) {
     evaluateOperand(rt);
@@ -404,7 +405,6 @@ long double recordElementSum(Runtime& rt, int32_t array) {
     else
       sum = sum + d.base + dimensionOffset(d, k) + x;
   }
-  if (count == 0) sum = recordArray(rt, array).base;
   return sum;
 }
 

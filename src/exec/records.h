@@ -116,7 +116,8 @@ ArrayDescriptor recordArrayDescriptor(const Runtime& rt, int32_t array);
 // Reads a count byte n and n subscript expressions and gives the element's
 // linear position: base + sum of (x_k + offset_k) x S(k+1) over the first
 // n - 1 subscripts + (x_n + offset_n), summed in extended precision from the
-// unconverted subscripts. A count of 0 gives the base.
+// unconverted subscripts. The last subscript is always read: a count of 0
+// reads one subscript, as a count of 1 does.
 long double recordElementSum(Runtime& rt, int32_t array);
 // The record number of an element as statements and declarations address it
 // (the sum truncated once), and as the operand tokens do (rounded, halves

@@ -103,14 +103,20 @@ TEST(RecordArrays, SizeTokenRoundsItsSubscripts) {
   EXPECT_EQ(run.out(), "1\r\n8\r\n");
 }
 
-TEST(RecordArrays, CountZeroAddressesTheBase) {
+TEST(RecordArrays, CountZeroStillReadsOneSubscript) {
+  // The element forms always read their last subscript: a count byte 0
+  // is followed by one expression, as a count byte 1 is.
   RecordRun run(Code()
                     .append(declareRecords(0, {2}, {plain(3)}))
-                    .append(storeElementField(0, {}, 3, 0, n(5)))
-                    .append(show(field(51, 3, 0)))
-                    .append(show(elementField(0, {}, 3, 0))));
+                    .append(Code().op(OpAssignRecordElementField).byte(63).word(0).byte(0).expr(n(2)))
+                    .append(fieldForm(3, 0, n(5)))
+                    .append(show(field(53, 3, 0)))
+                    .append(show(Code().tok(TokRecordElementField).word(0).byte(0).expr(n(2)).append(fieldRead(3, 0))))
+                    .append(show(Code().tok(TokRecordSize).byte(38).word(0).byte(0).expr(n(1))))
+                    .append(Code().op(OpCopyRecordElement).byte(0).word(0).byte(0).expr(n(1)).byte(38).word(0).byte(0).expr(n(2)))
+                    .append(show(field(52, 3, 0))));
   ASSERT_EQ(run.status, 0) << run.err();
-  EXPECT_EQ(run.out(), "5\r\n5\r\n");
+  EXPECT_EQ(run.out(), "5\r\n5\r\n4\r\n5\r\n");
 }
 
 TEST(RecordArrays, RedeclaredArrayAppendsAFreshTemplateAndCopies) {

@@ -79,6 +79,20 @@ TEST(RecordTools, EveryRecordFormRoundTripsReadably) {
   EXPECT_EQ(tools::assemble(text, "back.cas"), payload) << text;
 }
 
+TEST(RecordTools, ElementSubscriptsWithCountZeroReadOne) {
+  Code statements;
+  statements.op(OpAssignRecordElementField).byte(63).word(0).byte(0).expr(n(2)).append(
+      fieldForm(3, 0, n(5)));
+  statements.append(show(Code().tok(TokRecordElementAddress).word(0).byte(0).expr(n(1))));
+  statements.op(OpEndBlock).byte(0);
+  std::vector<uint8_t> payload = Payload().main(statements).build();
+  std::string text = tools::disassemble(payload);
+  EXPECT_NE(text.find("OpAssignRecordElementField 63 0 [#0 (2.0)] 3 0 (5.0)"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("TokRecordElementAddress 0 [#0 (1.0)]"), std::string::npos) << text;
+  EXPECT_EQ(tools::assemble(text, "back.cas"), payload);
+}
+
 TEST(RecordTools, AParameterStoreWithoutItsFormBytesEndsWhereTheEngineStops) {
   // After kind 29 and the slot, a byte other than 37 (or 37 and then not
   // 63) ends the statement: the next byte is the next statement.

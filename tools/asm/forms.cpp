@@ -213,6 +213,10 @@ void fieldList(FormIo& io) {
   }
 }
 
+// The subscripts of an element of an array of records: a count and that
+// many expressions; the last one is always read, so a count of 0 reads one.
+void recordElement(FormIo& io) { io.subscripts(); }
+
 // The source of a whole-record copy.
 void recordSource(FormIo& io) {
   switch (io.byte()) {
@@ -220,7 +224,7 @@ void recordSource(FormIo& io) {
     case 37: io.word(); break;
     default:
       io.word();
-      io.countedList();
+      recordElement(io);
   }
 }
 
@@ -328,7 +332,7 @@ void formRecord(FormIo& io) {
 void formAssignRecordElementField(FormIo& io) {
   if (io.byte() != 63) return;
   io.word();
-  io.countedList();
+  recordElement(io);
   fieldStore(io);
 }
 
@@ -341,7 +345,7 @@ void formCopyRecord(FormIo& io) {
 void formCopyRecordElement(FormIo& io) {
   io.byte();
   io.word();
-  io.countedList();
+  recordElement(io);
   recordSource(io);
 }
 
@@ -529,19 +533,19 @@ void formRecordField(FormIo& io) {
 
 void formRecordElementField(FormIo& io) {
   io.word();
-  io.countedList();
+  recordElement(io);
   fieldRead(io);
 }
 
 void formRecordSize(FormIo& io) {
   uint8_t form = io.byte();
   io.word();
-  if (form != 37) io.countedList();
+  if (form != 37) recordElement(io);
 }
 
 void formRecordElementAddress(FormIo& io) {
   io.word();
-  io.countedList();
+  recordElement(io);
 }
 
 // -- Functions --------------------------------------------------------------
