@@ -132,7 +132,12 @@ class Assembler final : public FormIo {
     if (token.kind != TokenKind::Directive || token.text != ".postcall") return;
     take();
     emit(kPostCallBlock);
-    // The block runs up to the statement that ends its run.
+    if (nesting_ >= kMaxNesting)
+      fail(token, "post-call blocks nested more than " + std::to_string(kMaxNesting) + " deep");
+    ++nesting_;
+    // The block runs up to the statement that ends its run. A call inside it
+    // has a block of its own, which ends before this one goes on.
+    bool afterCall = false;
     while (true) {
       const Token& next = peek();
       if (next.kind == TokenKind::End || isPunct(next, ")"))
@@ -140,15 +145,24 @@ class Assembler final : public FormIo {
       if (next.kind == TokenKind::Label) {
         defineLabel(take());
       } else if (next.kind == TokenKind::Directive) {
-        take();
-        if (next.text == ".postcall")
-          emit(kPostCallBlock);
-        else
-          rawDirective(next);
-      } else if (statement(false)) {
-        return;
+        if (afterCall && next.text == ".postcall") {
+          postCall();
+        } else {
+          take();
+          if (next.text == ".postcall")
+            emit(kPostCallBlock);
+          else
+            rawDirective(next);
+        }
+        afterCall = false;
+      } else {
+        size_t start = out_.size();
+        if (statement(false)) break;
+        uint8_t opcode = out_[start];
+        afterCall = hasPostCallCheck(opcode, opcode == OpStatement ? out_[start + 1] : 0);
       }
     }
+    --nesting_;
   }
 
   void unknownForm(const char*) override {}  // the operands follow as raw directives

@@ -149,18 +149,22 @@ class Disassembler final : public FormIo {
     ++cur_;
     say(".postcall");
     // The block, written inline, runs up to the statement that ends its run.
+    // A call inside it has a block of its own, which ends before this one
+    // goes on.
+    if (nesting_ >= kMaxNesting) throw Undecodable{};
+    ++nesting_;
     bool afterCall = false;
     while (true) {
       if (afterCall && cur_ < limit_ && bytes_[cur_] == kPostCallBlock) {
-        ++cur_;
-        say(".postcall");
+        postCall();
         afterCall = false;
         continue;
       }
       auto [opcode, subcode] = statement();
-      if (endsRun(opcode, subcode)) return;
+      if (endsRun(opcode, subcode)) break;
       afterCall = hasPostCallCheck(opcode, subcode);
     }
+    --nesting_;
   }
 
   void unknownForm(const char*) override { throw Undecodable{}; }

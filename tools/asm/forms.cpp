@@ -41,9 +41,10 @@ bool hasElementIndex(uint8_t code) {
   }
 }
 
-// ObjectElementIndex: a subscript count and that many expressions.
+// ObjectElementIndex: a subscript count and that many expressions; as in
+// the element addressers, a count of 0 still reads one.
 void objectElementIndex(FormIo& io, uint8_t kind) {
-  if (hasElementIndex(kind)) io.countedList();
+  if (hasElementIndex(kind)) io.subscripts();
 }
 
 // ObjectOperand: b form, b kind, then by the form: 12 a slot byte, 29 a
@@ -446,10 +447,11 @@ void formSortArray(FormIo& io) {
   io.expression();
 }
 
+// Only the types 0..7 are filled; for any other type the list is not read.
 void formFillArray(FormIo& io) {
   uint8_t type = io.byte();
   io.word();
-  if (type != 8 && type != 9) io.list();
+  if (type <= 7) io.list();
 }
 
 // -- Tokens -----------------------------------------------------------------
