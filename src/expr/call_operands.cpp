@@ -35,8 +35,8 @@ bool isFunctionResultType(uint8_t type) { return type == 0 || (type >= 2 && type
 
 // Runs a user function whose arguments were collected since mark and pushes
 // its value. The caller's FunctionResult is saved around the call and both
-// saved halves are restored afterwards: the string always, the number for
-// the numeric and variant result types.
+// halves, the string and the number, are restored afterwards, whatever the
+// result type: the call must not change a result the caller has set.
 void callFunction(Runtime& rt, Evaluation& ev, uint8_t type, CodePosition target, size_t mark) {
   CallState& calls = rt.calls;
   CodePosition returnTo = rt.code.position();
@@ -60,7 +60,7 @@ void callFunction(Runtime& rt, Evaluation& ev, uint8_t type, CodePosition target
   else
     ev.pushNumber(result.number);
   result.text.swap(calls.savedTexts[at]);
-  if (type != 0) result.number = savedNumber;
+  result.number = savedNumber;
 }
 
 CodePosition readComputedTarget(Runtime& rt) {

@@ -667,6 +667,24 @@ TEST(AuditCoreCalls, LocalRoutinesRunInTheCallLevel) {
   EXPECT_EQ(r.out, "42\r\nback in s\r\n");
 }
 
+TEST(AuditCoreCalls, BothHalvesOfTheFunctionResultComeBackAfterEveryCallType) {
+  // The main program sets the string "mine" and the number 4; inner sets
+  // "inner" and 9. After inner is called in an expression with any result
+  // type, both halves are the caller's again.
+  Code inner = body("inner", Code().append(setResult(n(9))).append(setResult(s("inner"))));
+  for (uint8_t type : {0, 2, 3, 7, 8, 9}) {
+    runAndInspect(program(Code()
+                              .append(setResult(n(4)))
+                              .append(setResult(s("mine")))
+                              .append(show(callFunction(type, "inner"))),
+                          inner),
+                  [&](Runtime& rt) {
+                    EXPECT_EQ(rt.calls.result.text, "mine") << int(type);
+                    EXPECT_EQ(rt.calls.result.number, 4) << int(type);
+                  });
+  }
+}
+
 // ---- the tools read the forms as the engine runs them -------------------------
 
 struct ToolsCase {
