@@ -42,10 +42,9 @@ std::string padDigits(std::string digits, int64_t minimum, bool negative) {
   return digits;
 }
 
-// The format string as an error message quotes it: its first 31
-// characters, up to a zero byte.
+// The format string as an error message quotes it: up to a zero byte, as
+// a zero-terminated text.
 std::string quotedFormat(std::string_view format) {
-  format = format.substr(0, std::min<size_t>(format.size(), 31));
   return std::string(format.substr(0, format.find('\0')));
 }
 
@@ -79,9 +78,9 @@ class Formatter {
                "Format '" + quotedFormat(format_) + "' invalid or incompatible with argument");
   }
 
-  [[noreturn]] void missing() const {
-    raiseError(ErrorClass::EConvertError, "No argument for format '" + quotedFormat(format_) + "'");
-  }
+  // A specifier whose value is missing is the same formatting error as a
+  // bad specifier.
+  [[noreturn]] void missing() const { invalid(); }
 
   bool peek(char c) const { return at_ < format_.size() && format_[at_] == c; }
 

@@ -26,11 +26,10 @@ struct FormatValue {
 // ends it; everything in between is passed over.
 std::vector<FormatKind> specifierKinds(std::string_view format);
 
-// The format applied to the values. A specifier without a value raises
-// EConvertError "No argument for format '%s'"; a value of the wrong kind,
-// an unknown type letter or a width or precision above kMaxFormatField
-// raise EConvertError "Format '%s' invalid or incompatible with argument".
-// Both quote at most the first 31 characters of the format string.
+// The format applied to the values. A specifier without a value, a value
+// of the wrong kind, an unknown type letter or a width or precision above
+// kMaxFormatField raise EConvertError "Format '%s' invalid or incompatible
+// with argument", quoting the format string up to a zero byte.
 inline constexpr int64_t kMaxFormatField = int64_t{1} << 20;
 std::string formatValues(std::string_view format, const std::vector<FormatValue>& values,
                          char separator);

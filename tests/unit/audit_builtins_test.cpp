@@ -28,34 +28,30 @@ Code format(std::string_view text, std::initializer_list<Code> values) {
 }
 
 // A specifier left without a value and a value that does not suit its
-// specifier are two different errors; both quote the format string, cut at
-// 31 characters and at a zero byte.
-TEST(AuditFormat, MissingAndIncompatibleValuesHaveTheirOwnTexts) {
+// specifier raise the one formatting error, quoting the format string up to
+// a zero byte.
+TEST(AuditFormat, MissingAndIncompatibleValuesRaiseTheFormattingError) {
   const std::string longTail = "%d is followed by a long tail of plain text";
-  const std::string longBad = "%q is followed by a long tail of plain text";
   struct Case {
     std::string format;
     std::initializer_list<Code> values;
-    std::string error;
+    std::string quoted;
   } cases[] = {
-      {"%d", {}, "No argument for format '%d'"},
-      {"%d and %d", {n(1)}, "No argument for format '%d and %d'"},
-      {"%*d", {n(5)}, "No argument for format '%*d'"},  // the width took the only value
-      {"%2:s", {s("a"), s("b")}, "No argument for format '%2:s'"},
-      {longTail, {}, "No argument for format '" + longTail.substr(0, 31) + "'"},
-      {std::string("ab\0cd %d", 8), {}, "No argument for format 'ab'"},
-      {"%q", {n(1)}, "Format '%q' invalid or incompatible with argument"},
-      {"%1:d %s", {n(1), s("x")}, "Format '%1:d %s' invalid or incompatible with argument"},
-      {longBad, {n(1)}, "Format '" + longBad.substr(0, 31) + "' invalid or incompatible with argument"},
+      {"%d", {}, "%d"},
+      {"%d and %d", {n(1)}, "%d and %d"},
+      {"%*d", {n(5)}, "%*d"},  // the width took the only value
+      {"%2:s", {s("a"), s("b")}, "%2:s"},
+      {longTail, {}, longTail},
+      {std::string("ab\0cd %d", 8), {}, "ab"},
+      {"%q", {n(1)}, "%q"},
+      {"%1:d %s", {n(1), s("x")}, "%1:d %s"},
   };
   for (const Case& c : cases) {
     Evaluated r = evaluate(format(c.format, c.values));
-    EXPECT_EQ(r.error, "Exception EConvertError: " + c.error) << c.format;
+    EXPECT_EQ(r.error, "Exception EConvertError: Format '" + c.quoted +
+                           "' invalid or incompatible with argument")
+        << c.format;
   }
-  // Exactly 31 characters are quoted whole.
-  std::string exact = "%d" + std::string(29, '.');
-  EXPECT_EQ(evaluate(format(exact, {})).error,
-            "Exception EConvertError: No argument for format '" + exact + "'");
 }
 
 struct TextCase {

@@ -28,10 +28,8 @@ std::string invalid(std::string_view text) {
          "' invalid or incompatible with argument";
 }
 
-std::string missing(std::string_view text) {
-  return "Exception EConvertError: No argument for format '" + std::string(text.substr(0, 31)) +
-         "'";
-}
+// A specifier without a value is the same formatting error.
+std::string missing(std::string_view text) { return invalid(text); }
 
 TEST(FormatFunction, Specifiers) {
   struct Case {
