@@ -38,6 +38,7 @@ struct RuntimePolicy {
   bool allowProcesses = true;  // may start other programs
   bool loopbackOnly = false;   // sockets may reach 127.0.0.0/8 only
   int32_t socketWaitMs = -1;   // blocking socket calls fail after this long (-1: wait as the system does)
+  int32_t socketLimit = -1;    // sockets open at one time (-1: as many as the system gives)
   int64_t stepBudget = -1;     // statements to run before stopping (-1: no limit)
 };
 

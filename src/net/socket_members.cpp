@@ -39,7 +39,9 @@ constexpr int32_t kBacklog = 5;
 constexpr int32_t kReceiveLimit = ObjectTables::kStreamBufferSize;  // one receive fills StreamBuffer at most
 
 SocketRules rulesOf(const Runtime& rt) {
-  return SocketRules{.loopbackOnly = rt.policy.loopbackOnly, .waitLimitMs = rt.policy.socketWaitMs};
+  return SocketRules{.loopbackOnly = rt.policy.loopbackOnly,
+                     .waitLimitMs = rt.policy.socketWaitMs,
+                     .openLimit = rt.policy.socketLimit};
 }
 
 // ---- operands -----------------------------------------------------------------

@@ -105,6 +105,7 @@ int32_t Sockets::create(int32_t family, int32_t type, int32_t protocol, const So
       break;
     default: return fail(ESOCKTNOSUPPORT);
   }
+  if (full(rules)) return fail(EMFILE);
   int fd = ::socket(AF_INET, systemType | SOCK_CLOEXEC, protocol);
   if (fd < 0) return fail(errno);
   return keep(fd, systemType == SOCK_STREAM);
@@ -179,6 +180,7 @@ int32_t Sockets::connect(int32_t handle, int32_t family, uint32_t address, int32
 int32_t Sockets::accept(int32_t handle, const SocketRules& rules) {
   const Entry* entry = find(handle);
   if (entry == nullptr) return kFailure;
+  if (full(rules)) return fail(EMFILE);
   if (!waitFor(entry->fd, POLLIN, rules)) return kFailure;
   int fd;
   do fd = ::accept4(entry->fd, nullptr, nullptr, SOCK_CLOEXEC);

@@ -37,6 +37,9 @@ struct SocketRules {
   // A blocking call that has not completed after this many milliseconds
   // fails with -1 (-1: no limit).
   int32_t waitLimitMs = -1;
+  // Sockets open at one time; creating or accepting one more fails with -1
+  // (-1: as many as the system gives).
+  int32_t openLimit = -1;
 };
 
 // IPv4 addresses are 32-bit numbers in host order (127.0.0.1 is 0x7F000001).
@@ -119,6 +122,9 @@ class Sockets {
   const Entry* find(int32_t handle);
   int32_t keep(int fd, bool stream);
   int32_t fail(int error);
+  bool full(const SocketRules& rules) const {
+    return rules.openLimit >= 0 && open_.size() >= static_cast<size_t>(rules.openLimit);
+  }
   // Waits for the events within the rules' limit; false (with the error
   // set) when they did not come.
   bool waitFor(int fd, short events, const SocketRules& rules);

@@ -137,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rt.policy.allowProcesses = false;
   rt.policy.loopbackOnly = true;
   rt.policy.socketWaitMs = 0;  // blocking socket calls never wait
+  rt.policy.socketLimit = 64;  // and a loop of server opens stays small
   rt.policy.stepBudget = kStepBudget;
   rt.stepsLeft = kStepBudget;
   rt.stores.budget.limit = kMemoryBudget;

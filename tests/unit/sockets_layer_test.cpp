@@ -225,6 +225,27 @@ TEST(SocketTable, LineReadsLeaveWhatFollowsQueued) {
   EXPECT_EQ(sockets.receive(accepted, rest, 16, false, rules), 0);
 }
 
+TEST(SocketTable, OpenLimitRefusesOneSocketMore) {
+  Sockets sockets;
+  SocketRules rules{.loopbackOnly = true, .waitLimitMs = 1000, .openLimit = 3};
+  int port = freePort();
+  int32_t server = sockets.create(2, 1, 0, rules);
+  ASSERT_EQ(sockets.bindAny(server, 2, port, rules), 0);
+  ASSERT_EQ(sockets.listen(server, 5), 0);
+  int32_t client = sockets.create(2, 1, 0, rules);
+  ASSERT_EQ(sockets.connect(client, 2, kLoopbackAddress, port, rules), 0);
+  int32_t third = sockets.create(2, 1, 0, rules);
+  EXPECT_GE(third, Sockets::kFirstHandle);
+  EXPECT_EQ(sockets.create(2, 1, 0, rules), -1);
+  EXPECT_EQ(sockets.lastError(), EMFILE);
+  // The pending connection stays pending until there is room.
+  EXPECT_EQ(sockets.accept(server, rules), -1);
+  const int32_t listener[] = {server};
+  EXPECT_EQ(sockets.pollReadable(listener), 1);
+  sockets.close(third);
+  EXPECT_GE(sockets.accept(server, rules), Sockets::kFirstHandle);
+}
+
 TEST(SocketTable, ClosingTheTableClosesItsSockets) {
   int port = freePort();
   SocketRules rules{.loopbackOnly = true, .waitLimitMs = 1000};
