@@ -28,7 +28,7 @@ asan_dir=$root/$prefix-asan
 fuzz_dir=$root/$prefix-fuzz
 fuzz_seconds_in_test=60
 
-step() { printf '\n==> %s\n' "$*"; }
+step() { printf '\n==> [%d s] %s\n' "$SECONDS" "$*"; }
 fail() { printf 'ci.sh: %s\n' "$*" >&2; exit 1; }
 
 installed() {
