@@ -158,6 +158,9 @@ void execChoiceBegin(Runtime& rt) {
 void execChoiceTest(Runtime& rt) {
   CodeStream& code = rt.code;
   ChoiceRegisters& choice = rt.stores.choice;
+  // The subject is the register that is current when the test starts, also
+  // when a function called in an item opens a choice of its own.
+  const ChoiceRegister& subject = choice.registers[choice.current];
   bool matched = false;
   // The count counts expressions: a range item counts two. Every expression
   // is evaluated, also after a match, so the item list is always consumed.
@@ -166,7 +169,6 @@ void execChoiceTest(Runtime& rt) {
     uint8_t form = code.readByte();
     evaluateScratch(rt);
     ++i;
-    const ChoiceRegister& subject = choice.registers[choice.current];
     if (form == kEqualityItem) {
       if (!matched)
         matched = subject.kind == kStringResult ? subject.text == rt.scratch.text
@@ -179,8 +181,7 @@ void execChoiceTest(Runtime& rt) {
       code.readByte();  // not used
       evaluateScratch(rt);
       ++i;
-      if (!matched) matched = inRange(choice.registers[choice.current], lowNumber, lowText,
-                                      rt.scratch);
+      if (!matched) matched = inRange(subject, lowNumber, lowText, rt.scratch);
     }
   }
   int32_t distance = code.readInt();

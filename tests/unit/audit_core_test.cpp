@@ -438,6 +438,26 @@ TEST(AuditCoreChoice, RegistersAreNotSavedAcrossCalls) {
   EXPECT_EQ(r.out, "first matches 1\r\nsecond matches 2\r\n");
 }
 
+TEST(AuditCoreChoice, TheTestComparesTheRegisterCurrentAtItsStart) {
+  // An item calls f, which opens a choice on register 5 and leaves it open:
+  // the test's later items still compare against register 0.
+  Code f = body("f", Code().append(choiceBegin(5, n(7))).append(setResult(n(0))));
+  for (const auto& [second, matches] :
+       std::vector<std::pair<double, bool>>{{1, true}, {7, false}}) {
+    RunResult r = runStatements(program(
+        Code()
+            .append(choiceBegin(0, n(1)))
+            .append(choiceTest({equal(callFunction(TypeLong, "f")), equal(n(second))}, "none"))
+            .append(show(s("match")))
+            .append(jump("end"))
+            .label("none")
+            .append(show(s("none")))
+            .label("end"),
+        f));
+    EXPECT_EQ(r.out, matches ? "match\r\n" : "none\r\n") << second;
+  }
+}
+
 // ---- argument items ------------------------------------------------------------
 
 TEST(AuditCoreCalls, ArgumentItemsOfEveryKind) {
