@@ -289,6 +289,17 @@ void execCallAddressVarArgs(Runtime& rt) {
   openCallLevel(rt, target, rt.code.position(), mark);
 }
 
+// The library calls of statements; the function form discards its result.
+void execCallExternal(Runtime& rt) {
+  hooks::externalProcedureCall(rt);
+  postCallCheck(rt);
+}
+
+void execCallExternalFunction(Runtime& rt) {
+  hooks::externalFunctionCall(rt);
+  postCallCheck(rt);
+}
+
 void execSetResult(Runtime& rt) {
   FunctionResult& result = rt.calls.result;
   result.kind = evaluateScratch(rt);
@@ -455,6 +466,10 @@ double recordSize(Runtime& rt, int32_t record) { return recordSizeOf(rt, record)
 double recordAddress(Runtime& rt, int32_t record) { return recordBytesAddress(rt, record); }
 
 void externalFunctionCall(Runtime&) {
+  raiseError(ErrorClass::EExternalError, "External library calls are not available");
+}
+
+void externalProcedureCall(Runtime&) {
   raiseError(ErrorClass::EExternalError, "External library calls are not available");
 }
 

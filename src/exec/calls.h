@@ -171,6 +171,8 @@ void execSetResult(Runtime& rt);           // OpSetResult: E
 void execReturn(Runtime& rt);              // OpReturn
 void execExitCall(Runtime& rt);            // SubExitCall
 void execAssignParameter(Runtime& rt);     // OpAssignParameter: b kind, the kind's form
+void execCallExternal(Runtime& rt);        // SubCallExternal: procedure record, post-call check
+void execCallExternalFunction(Runtime& rt);  // SubCallExternalFunction: function record, check
 
 // Seams to subsystems built elsewhere. Each reads exactly the operands its
 // owner will read, so the cursor stays in step until the owner takes over.
@@ -199,6 +201,9 @@ double recordAddress(Runtime& rt, int32_t record);
 // ExternalFunctionCall: reads one external call record and leaves the
 // result in ScratchResult.
 void externalFunctionCall(Runtime& rt);
+// ExternalProcedureCall: reads one procedure-form external call record and
+// makes the call.
+void externalProcedureCall(Runtime& rt);
 }  // namespace hooks
 
 }  // namespace carrier

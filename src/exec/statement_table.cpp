@@ -57,6 +57,8 @@ constexpr Table makeSubStatementHandlers() {
   t[SubCallVarArgs] = execCallVarArgs;
   t[SubCallAddress] = execCallAddress;
   t[SubCallAddressVarArgs] = execCallAddressVarArgs;
+  t[SubCallExternal] = execCallExternal;
+  t[SubCallExternalFunction] = execCallExternalFunction;
   t[SubPrint] = execPrint;
   t[SubPrintPage] = execPrintPage;
   t[SubPrintPrinter] = execPrintPrinter;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "builtins/arguments.h"  // kMaxBuiltText
 #include "exec/stores.h"
 #include "expr/numeric.h"
 #include "expr/variables.h"
@@ -93,7 +94,8 @@ int32_t integerDivide(int32_t a, int32_t b) {
 // values 1 + kb below 2^31, so for a large modulus the few such values are
 // solved for n directly instead of trying every n.
 int32_t modularInverse(int32_t a, int32_t b) {
-  if (b <= 0) return b - 1;
+  // No candidate: the result is B - 1 in 32 bits (the lowest B wraps).
+  if (b <= 0) return static_cast<int32_t>(static_cast<uint32_t>(b) - 1);
   if (b == 1) return -1;
   uint32_t u = static_cast<uint32_t>(a);
   if (u == 0) return -1;  // every product is 0
@@ -207,11 +209,22 @@ void arithmetic(uint8_t token, Evaluation& ev) {
   ev.numberCount = n - 1;
 }
 
-void stringOperator(uint8_t token, Evaluation& ev) {
+// The longest text a concatenation may build: a quarter of the memory the
+// stores may take (256 MiB by default, the limit of the built-in functions'
+// texts), because the evaluation holds a few copies of what it builds.
+int64_t concatenationLimit(const Runtime& rt) {
+  return std::min(kMaxBuiltText, rt.stores.budget.limit / 4);
+}
+
+void stringOperator(uint8_t token, Evaluation& ev, int64_t limit) {
   int n = ev.stringCount;
   if (n < 2) return;
   std::string& left = ev.strings[n - 2];
   if (token == TokAdd) {
+    // A runaway concatenation ends with the out-of-memory error instead of
+    // exhausting the machine.
+    int64_t length = static_cast<int64_t>(left.size() + ev.strings[n - 1].size());
+    if (length > limit) errors::outOfMemory();
     left.append(ev.strings[n - 1]);
     // The concatenation is built in the string output (visible when the
     // expression ends as a number).
@@ -338,7 +351,7 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
         } else if (ev.kind == kNumberResult) {
           arithmetic(token, ev);
         } else if (token != TokMultiply) {
-          stringOperator(token, ev);
+          stringOperator(token, ev, concatenationLimit(rt));
         }
         break;
       }

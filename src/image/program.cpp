@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "exec/executor.h"
 #include "support/errors.h"
 
@@ -43,6 +46,7 @@ void reportError(Runtime& rt, const EngineError& error) {
     rt.flushOutput();
   } catch (const EngineError&) {
     // The report below matters more than output that cannot be written.
+  } catch (const std::exception&) {
   }
   rt.console.restoreTerminal();  // the report appears on a terminal in its own modes
   if (rt.io.err != nullptr) {
@@ -118,6 +122,14 @@ int runLoadedProgram(Runtime& rt, bool runMainStream) {
     return 0;
   } catch (const EngineError& error) {
     reportError(rt, error);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // Memory the program asked for and the system refused: reported like
+    // every other error that ends the program.
+    reportError(rt, EngineError(ErrorClass::EOutOfMemory, "Out of memory"));
+    return 1;
+  } catch (const std::length_error&) {
+    reportError(rt, EngineError(ErrorClass::EOutOfMemory, "Out of memory"));
     return 1;
   } catch (const ProgramExit& exit) {
     try {
