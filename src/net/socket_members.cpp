@@ -36,7 +36,8 @@ using Word = int32_t;
 
 constexpr int32_t kFailure = Sockets::kFailure;
 constexpr int32_t kBacklog = 5;
-constexpr int32_t kReceiveLimit = ObjectTables::kStreamBufferSize;  // one receive fills StreamBuffer at most
+constexpr int32_t kReceiveLimit =
+    ObjectTables::kStreamBufferSize;  // one receive fills StreamBuffer at most
 
 SocketRules rulesOf(const Runtime& rt) {
   return SocketRules{.loopbackOnly = rt.policy.loopbackOnly,
@@ -77,9 +78,13 @@ std::optional<int32_t> portOperand(Runtime& rt, Conversion conversion) {
   return integerOperand(rt, conversion);
 }
 
-Word& word(SocketRecord& record, int number) { return record.words[static_cast<size_t>(number)]; }
+Word& word(SocketRecord& record, int number) {
+  return record.words[static_cast<size_t>(number)];
+}
 
-uint8_t* streamBuffer(Runtime& rt) { return rt.objects.streamBuffer.get(); }
+uint8_t* streamBuffer(Runtime& rt) {
+  return rt.objects.streamBuffer.get();
+}
 
 // ---- the operations both forms share --------------------------------------------
 
@@ -134,7 +139,8 @@ int32_t receiveInto(Runtime& rt, int32_t handle, int32_t count, bool peek) {
 
 std::string receivedText(Runtime& rt, int32_t received) {
   if (received <= 0) return {};
-  return std::string(reinterpret_cast<const char*>(streamBuffer(rt)), static_cast<size_t>(received));
+  return std::string(reinterpret_cast<const char*>(streamBuffer(rt)),
+                     static_cast<size_t>(received));
 }
 
 // Bytes up to a line feed, which is not part of the line (a carriage return
@@ -149,7 +155,8 @@ std::string receiveLine(Runtime& rt, int32_t handle) {
 
 int32_t sendBytes(Runtime& rt, int32_t handle, const std::string& bytes) {
   rt.flushOutput();
-  return rt.sockets.send(handle, bytes.data(), static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)),
+  return rt.sockets.send(handle, bytes.data(),
+                         static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)),
                          rulesOf(rt));
 }
 
@@ -157,7 +164,9 @@ int32_t pollSockets(Runtime& rt, std::initializer_list<int32_t> handles) {
   return rt.sockets.pollReadable(std::span<const int32_t>(handles.begin(), handles.size()));
 }
 
-int32_t clampReceiveCount(int32_t count) { return std::min(count, kReceiveLimit); }
+int32_t clampReceiveCount(int32_t count) {
+  return std::min(count, kReceiveLimit);
+}
 
 // ---- value forms ------------------------------------------------------------------
 
@@ -297,7 +306,8 @@ void receiveStatement(Runtime& rt, int32_t index) {
   int32_t handle = socketOperand(rt, Conversion::Truncate);
   int32_t count = countOperand(rt, Conversion::Truncate);
   SocketRecord& record = socketRecord(rt, index);
-  word(record, SocketRecord::kTransferCount) = receiveInto(rt, handle, clampReceiveCount(count), false);
+  word(record, SocketRecord::kTransferCount) =
+      receiveInto(rt, handle, clampReceiveCount(count), false);
 }
 
 void sendStatement(Runtime& rt, int32_t index) {
@@ -354,7 +364,8 @@ void setNotifyForm(Runtime& rt, int32_t index) {
   int32_t tag = form.index;
   if (form.kind == KindForm) {
     ObjectTable* forms = rt.objects.table(KindForm);
-    if (forms != nullptr && form.index >= 0 && static_cast<size_t>(form.index) < forms->entries.size())
+    if (forms != nullptr && form.index >= 0 &&
+        static_cast<size_t>(form.index) < forms->entries.size())
       tag = forms->entries[static_cast<size_t>(form.index)]->tag;
   }
   word(record, SocketRecord::kNotifyForm) = tag;
@@ -383,7 +394,9 @@ constexpr int kNotifyMessage = SocketRecord::kNotifyMessage;
 constexpr int kNotifyEvents = SocketRecord::kNotifyEvents;
 constexpr int kUserValue = SocketRecord::kUserValue;
 
+// clang-format off
 constexpr MemberRow kRows[] = {
+    // code, name: value form and its operands, statement form and its operands
     {.code = 0, .name = "server open", .read = serverOpenValue, .readOperands = "E",
      .write = serverOpenStatement, .writeOperands = "E"},
     {.code = 1, .name = "close", .write = closeStatement, .writeOperands = "bEb"},
@@ -393,14 +406,14 @@ constexpr MemberRow kRows[] = {
      .write = setWord<kProtocol>, .writeOperands = "E"},
     {.code = 5, .name = "poll two", .read = pollTwo, .readOperands = "EE"},
     {.code = 6, .name = "poll", .read = pollOne, .readOperands = "E"},
-    {.code = 7, .name = "accept", .read = acceptValue, .readOperands = "E", .write = acceptStatement,
-     .writeOperands = "E"},
+    {.code = 7, .name = "accept", .read = acceptValue, .readOperands = "E",
+     .write = acceptStatement, .writeOperands = "E"},
     {.code = 8, .name = "transfer count", .read = wordValue<kTransferCount>, .readOperands = ""},
-    {.code = 9, .name = "receive", .read = receiveValue, .readOperands = "EE", .write = receiveStatement,
-     .writeOperands = "EE"},
+    {.code = 9, .name = "receive", .read = receiveValue, .readOperands = "EE",
+     .write = receiveStatement, .writeOperands = "EE"},
     {.code = 10, .name = "send", .write = sendStatement, .writeOperands = "bEbEbEb"},
-    {.code = 11, .name = "connect", .read = connectValue, .readOperands = "EE", .write = connectStatement,
-     .writeOperands = "EE"},
+    {.code = 11, .name = "connect", .read = connectValue, .readOperands = "EE",
+     .write = connectStatement, .writeOperands = "EE"},
     {.code = 12, .name = "poll", .read = pollOne, .readOperands = "E"},
     {.code = 13, .name = "receive line", .read = receiveLineValue, .readOperands = "E",
      .write = receiveLineStatement, .writeOperands = "E"},
@@ -409,8 +422,8 @@ constexpr MemberRow kRows[] = {
     {.code = 15, .name = "local host name", .read = localHostNameValue, .readOperands = ""},
     {.code = 16, .name = "peer address", .read = peerAddressValue, .readOperands = "E"},
     {.code = 17, .name = "local address", .read = localAddressValue, .readOperands = ""},
-    {.code = 18, .name = "peek", .read = peekValue, .readOperands = "EE", .write = peekStatement,
-     .writeOperands = "EE"},
+    {.code = 18, .name = "peek", .read = peekValue, .readOperands = "EE",
+     .write = peekStatement, .writeOperands = "EE"},
     {.code = 19, .name = "address family", .read = wordValue<kAddressFamily>, .readOperands = "",
      .write = setWord<kAddressFamily>, .writeOperands = "E"},
     {.code = 20, .name = "socket handle", .read = wordValue<kHandle>, .readOperands = ""},
@@ -425,6 +438,7 @@ constexpr MemberRow kRows[] = {
      .write = ignoreTwo, .writeOperands = "EE"},
     {.code = 26, .name = "send byte", .write = sendByteStatement, .writeOperands = "EE"},
 };
+// clang-format on
 
 }  // namespace
 

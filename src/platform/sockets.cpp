@@ -259,8 +259,10 @@ void Sockets::receiveLine(int32_t handle, std::string& line, const SocketRules& 
     ssize_t seen = receiveInto(lineScratch_.data(), window, MSG_PEEK | wait);
     if (seen <= 0) return;
     const char* start = lineScratch_.data();
-    const char* feed = static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(seen)));
-    size_t take = feed != nullptr ? static_cast<size_t>(feed - start) + 1 : static_cast<size_t>(seen);
+    const char* feed =
+        static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(seen)));
+    size_t take =
+        feed != nullptr ? static_cast<size_t>(feed - start) + 1 : static_cast<size_t>(seen);
     // The bytes are queued already: this receive does not wait.
     ssize_t taken = receiveInto(lineScratch_.data(), take, MSG_DONTWAIT);
     if (taken <= 0) return;
@@ -426,7 +428,9 @@ std::string dottedAddress(uint32_t address) {
          std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
-bool isLoopback(uint32_t address) { return (address >> 24) == 127; }
+bool isLoopback(uint32_t address) {
+  return (address >> 24) == 127;
+}
 
 std::optional<HostEntry> hostsFileEntry(const std::string& hostsText, const std::string& name) {
   std::istringstream lines(hostsText);

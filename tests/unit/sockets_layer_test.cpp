@@ -24,12 +24,12 @@ TEST(DottedAddress, ClassicForms) {
   } cases[] = {
       {"127.0.0.1", 0x7F000001},
       {"1.2.3.4", 0x01020304},
-      {"127.1", 0x7F000001},             // the last part fills three bytes
-      {"1.2.772", 0x01020304},           // and two
-      {"16909060", 0x01020304},          // one part: all four bytes
-      {"0x7f.0.0.1", 0x7F000001},        // hexadecimal
+      {"127.1", 0x7F000001},       // the last part fills three bytes
+      {"1.2.772", 0x01020304},     // and two
+      {"16909060", 0x01020304},    // one part: all four bytes
+      {"0x7f.0.0.1", 0x7F000001},  // hexadecimal
       {"0X7F.0.0.0x1", 0x7F000001},
-      {"017.0.0.1", 0x0F000001},         // octal
+      {"017.0.0.1", 0x0F000001},  // octal
       {"0.0.0.0", 0},
       {"1.2.3.4 trailing", 0x01020304},  // white space ends the address
       {"1.2.3.4\t", 0x01020304},
@@ -87,7 +87,7 @@ TEST(HostsFile, FirstLineThatListsTheName) {
   EXPECT_EQ(build->addresses, std::vector<uint32_t>{0x0A000005});
   EXPECT_FALSE(hostsFileEntry(hosts, "ip6-localhost"));  // IPv6 only
   EXPECT_FALSE(hostsFileEntry(hosts, "other"));
-  EXPECT_FALSE(hostsFileEntry(hosts, "machine"));        // only in a comment
+  EXPECT_FALSE(hostsFileEntry(hosts, "machine"));  // only in a comment
   EXPECT_FALSE(hostsFileEntry(hosts, "comment"));
 }
 
@@ -139,7 +139,7 @@ TEST(SocketTable, UnknownFamiliesAndTypesFail) {
   EXPECT_EQ(sockets.create(2, 3, 0, rules), -1);  // raw sockets: not under the loopback rules
   EXPECT_EQ(sockets.create(2, 1, -7, rules), -1);
   EXPECT_EQ(sockets.openCount(), 0u);
-  EXPECT_GE(sockets.create(2, 1, 6, rules), Sockets::kFirstHandle);  // TCP by number
+  EXPECT_GE(sockets.create(2, 1, 6, rules), Sockets::kFirstHandle);   // TCP by number
   EXPECT_GE(sockets.create(2, 2, 17, rules), Sockets::kFirstHandle);  // UDP by number
 }
 

@@ -32,8 +32,12 @@ std::vector<std::string> outputLines(const std::string& out) {
   return all;
 }
 
-Code equal(const Code& a, const Code& b) { return Code().append(a).append(b).tok(TokEqual); }
-Code len(const Code& value) { return sys::call(FnLen, {value}); }
+Code equal(const Code& a, const Code& b) {
+  return Code().append(a).append(b).tok(TokEqual);
+}
+Code len(const Code& value) {
+  return sys::call(FnLen, {value});
+}
 Code connectTo(int port, uint16_t object = 0) {
   return sk(11, {text("127.0.0.1"), lit(port)}, object);
 }
@@ -71,9 +75,14 @@ TEST(SocketRecord, SettingsAreTruncatedAndADeclarationStartsAfresh) {
                    .append(show(sk(21)))
                    .append(show(sk(22)))
                    .append(show(sk(24)));
-  SocketRun run(Code().append(prelude()).append(settings).append(reads).append(declareSocket(0)).append(
-      reads));
-  EXPECT_EQ(run.out(), lines({"2", "-6", "23", "1025", "33", "123456", "1", "0", "2", "0", "16", "0"}))
+  SocketRun run(Code()
+                    .append(prelude())
+                    .append(settings)
+                    .append(reads)
+                    .append(declareSocket(0))
+                    .append(reads));
+  EXPECT_EQ(run.out(),
+            lines({"2", "-6", "23", "1025", "33", "123456", "1", "0", "2", "0", "16", "0"}))
       << run.err();
 }
 
@@ -138,8 +147,8 @@ TEST(SocketEcho, ServerAndClientInOneProgram) {
   std::vector<std::string> got = outputLines(run.out());
   ASSERT_EQ(got.size(), 16u) << run.out() << run.err();
   std::vector<std::string> exchange(got.begin(), got.begin() + 13);
-  EXPECT_EQ(exchange, (std::vector<std::string>{"-1", "0", "6", "1", "1", "1", "hello", "5", "5", "back",
-                                                "0", "127.0.0.1", "127.0.0.1"}));
+  EXPECT_EQ(exchange, (std::vector<std::string>{"-1", "0", "6", "1", "1", "1", "hello", "5", "5",
+                                                "back", "0", "127.0.0.1", "127.0.0.1"}));
   // Three distinct handles, none of them a small descriptor number.
   int server = std::stoi(got[13]), client = std::stoi(got[14]), accepted = std::stoi(got[15]);
   EXPECT_GE(server, Sockets::kFirstHandle);
@@ -171,16 +180,17 @@ TEST(SocketServer, PortInUseYieldsMinusOneAndLeavesTheHandleWord) {
 
 TEST(SocketServer, RestartedServerBindsAgainWhileOldConnectionsLinger) {
   int port = freePort();
-  Code program = Code()
-                     .append(prelude())
-                     .append(let(0, sk(0, {lit(port)})))
-                     .append(let(1, connectTo(port)))
-                     .append(let(2, sk(7, {v(0)})))
-                     // The server's side closes first and lingers.
-                     .append(closeSocket(v(2)))
-                     .append(closeSocket(v(0)))
-                     .append(closeSocket(v(1)))
-                     .append(show(Code().append(sk(0, {lit(port)})).append(lit(0)).tok(TokGreater)));
+  Code program =
+      Code()
+          .append(prelude())
+          .append(let(0, sk(0, {lit(port)})))
+          .append(let(1, connectTo(port)))
+          .append(let(2, sk(7, {v(0)})))
+          // The server's side closes first and lingers.
+          .append(closeSocket(v(2)))
+          .append(closeSocket(v(0)))
+          .append(closeSocket(v(1)))
+          .append(show(Code().append(sk(0, {lit(port)})).append(lit(0)).tok(TokGreater)));
   SocketRun run(program);
   EXPECT_EQ(run.out(), lines({"-1"})) << run.err();
 }
@@ -190,8 +200,8 @@ TEST(SocketServer, ValueFormsRoundThePortStatementFormsTruncate) {
   // Halves go to the even neighbour.
   double half = port + 0.5;
   int rounded = static_cast<int>(std::nearbyint(half));
-  SocketRun value(Code().append(prelude()).append(show(Code().append(sk(0, {lit(half)})).append(lit(0)).tok(
-      TokGreater))));
+  SocketRun value(Code().append(prelude()).append(
+      show(Code().append(sk(0, {lit(half)})).append(lit(0)).tok(TokGreater))));
   ASSERT_EQ(value.out(), lines({"-1"})) << value.err();
   auto bound = value.rt.sockets.localEndpoint(value.word(0, SocketRecord::kHandle));
   ASSERT_TRUE(bound);
@@ -430,7 +440,8 @@ TEST(SocketReceive, PeekReturnsWhatTheNextReceiveReturns) {
                      .append(showQuoted(sk(18, {v(1), lit(-2)})))
                      .append(showQuoted(sk(9, {v(1), lit(100)})));
   SocketRun run(program);
-  EXPECT_EQ(run.out(), lines({"[hello]", "0", "[hello]", "5", "[]", "[]", "[ world]"})) << run.err();
+  EXPECT_EQ(run.out(), lines({"[hello]", "0", "[hello]", "5", "[]", "[]", "[ world]"}))
+      << run.err();
 }
 
 TEST(SocketReceive, CountsBeyondTheBufferZeroAndNegative) {
@@ -461,7 +472,9 @@ TEST(SocketReceive, CountsBeyondTheBufferZeroAndNegative) {
 }
 
 TEST(SocketReceive, ReceiveByteAndItsStaleByteAfterTheEnd) {
-  ServingPeer peer({.send = "\xff" "A", .closeAfter = true});
+  ServingPeer peer({.send = "\xff"
+                            "A",
+                    .closeAfter = true});
   SocketRun run(Code()
                     .append(prelude())
                     .append(let(1, connectTo(peer.port)))
@@ -535,8 +548,9 @@ TEST(SocketFailures, NumbersThatAreNoSocketsFailEverywhere) {
   ASSERT_EQ(::pipe(pipeEnds), 0);
   // Negative, the standard descriptors, a pipe's descriptors, numbers
   // never given out, beyond 32 bits, and a handle closed before.
-  std::vector<double> handles = {-1, 0, 1, 2, static_cast<double>(pipeEnds[0]),
-                                 static_cast<double>(pipeEnds[1]), 255, 99999, 1e12, -1e12};
+  std::vector<double> handles = {
+      -1,  0,     1,    2,    static_cast<double>(pipeEnds[0]), static_cast<double>(pipeEnds[1]),
+      255, 99999, 1e12, -1e12};
   for (double handle : handles) {
     SCOPED_TRACE(handle);
     Code bad = lit(handle);
@@ -570,8 +584,8 @@ TEST(SocketFailures, NumbersThatAreNoSocketsFailEverywhere) {
                        // The server is still open and still works.
                        .append(show(sk(6, {v(0)})));
     SocketRun run(program);
-    EXPECT_EQ(run.out(), lines({"-1", "-1", "-1", "-1", "[]", "-1", "[]", "0", "[]", "0", "-1", "-1",
-                                "-1", "-1", "-1", "-1", "[]", "0"}))
+    EXPECT_EQ(run.out(), lines({"-1", "-1", "-1", "-1", "[]", "-1", "[]", "0", "[]", "0", "-1",
+                                "-1", "-1", "-1", "-1", "-1", "[]", "0"}))
         << run.err();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.rt.sockets.openCount(), 1u);
@@ -600,17 +614,20 @@ TEST(SocketFailures, AClosedHandleIsNoSocketAndIsNotGivenOutAgain) {
 
 TEST(SocketHosts, UnresolvableNamesAndLocalhostReachLoopback) {
   int port = freePort();
-  Code program = Code()
-                     .append(prelude())
-                     .append(let(0, sk(0, {lit(port)})))
-                     .append(show(Code().append(sk(11, {text("no-such-host.invalid"), lit(port)})).append(
-                         lit(0)).tok(TokGreater)))
-                     .append(show(Code().append(sk(11, {text("localhost"), lit(port)})).append(lit(0)).tok(
-                         TokGreater)))
-                     .append(show(Code().append(sk(11, {text("127.1"), lit(port)})).append(lit(0)).tok(
-                         TokGreater)))
-                     .append(let(2, sk(7, {v(0)})))
-                     .append(show(sk(16, {v(2)})));
+  Code program =
+      Code()
+          .append(prelude())
+          .append(let(0, sk(0, {lit(port)})))
+          .append(show(Code()
+                           .append(sk(11, {text("no-such-host.invalid"), lit(port)}))
+                           .append(lit(0))
+                           .tok(TokGreater)))
+          .append(show(
+              Code().append(sk(11, {text("localhost"), lit(port)})).append(lit(0)).tok(TokGreater)))
+          .append(show(
+              Code().append(sk(11, {text("127.1"), lit(port)})).append(lit(0)).tok(TokGreater)))
+          .append(let(2, sk(7, {v(0)})))
+          .append(show(sk(16, {v(2)})));
   SocketRun run(program);
   EXPECT_EQ(run.out(), lines({"-1", "-1", "-1", "127.0.0.1"})) << run.err();
 }
@@ -620,8 +637,10 @@ TEST(SocketHosts, NameServiceLookupOfLocalhost) {
   SocketRun run(Code()
                     .append(prelude())
                     .append(let(0, sk(0, {lit(port)})))
-                    .append(show(Code().append(sk(11, {text("localhost"), lit(port)})).append(lit(0)).tok(
-                        TokGreater))),
+                    .append(show(Code()
+                                     .append(sk(11, {text("localhost"), lit(port)}))
+                                     .append(lit(0))
+                                     .tok(TokGreater))),
                 {.loopbackOnly = false});
   EXPECT_EQ(run.out(), lines({"-1"})) << run.err();
 }
@@ -675,7 +694,8 @@ TEST(SocketHosts, EmptyLocalHostNameIsTheLoopbackAddress) {
   ::close(ends[1]);
   std::string got;
   char buffer[256];
-  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+    got.append(buffer, static_cast<size_t>(n));
   ::close(ends[0]);
   int status = 0;
   ::waitpid(child, &status, 0);

@@ -41,29 +41,40 @@ inline Code skSet(uint8_t code, std::initializer_list<Code> operands = {}, uint1
 inline Code skSetRaw(uint8_t code, const Code& rest, uint16_t object = 0) {
   return obj::setMember(KindSocket, object, code, rest);
 }
-inline Code declareSocket(uint16_t index) { return obj::declareObject(KindSocket, index); }
+inline Code declareSocket(uint16_t index) {
+  return obj::declareObject(KindSocket, index);
+}
 
 // Close: byte, socket, byte.
 inline Code closeSocket(const Code& handle, uint16_t object = 0) {
   return skSetRaw(1, Code().byte(0).expr(handle).byte(0), object);
 }
 // Send: byte, socket, byte, text, byte, count, byte.
-inline Code sendFirst(const Code& handle, const Code& bytes, const Code& count, uint16_t object = 0) {
+inline Code sendFirst(const Code& handle, const Code& bytes, const Code& count,
+                      uint16_t object = 0) {
   return skSetRaw(10, Code().byte(0).expr(handle).byte(0).expr(bytes).byte(0).expr(count).byte(11),
                   object);
 }
 
 // Global double variables 0..9, declared by prelude().
-inline Code v(uint16_t n) { return var(TypeDouble, n); }
-inline Code let(uint16_t n, const Code& value) { return assignGlobal(TypeDouble, n, value); }
+inline Code v(uint16_t n) {
+  return var(TypeDouble, n);
+}
+inline Code let(uint16_t n, const Code& value) {
+  return assignGlobal(TypeDouble, n, value);
+}
 inline Code prelude(int sockets = 1) {
   Code code;
   for (uint16_t n = 0; n < 10; ++n) code.append(declare(TypeDouble, n));
   for (int k = 0; k < sockets; ++k) code.append(declareSocket(static_cast<uint16_t>(k)));
   return code;
 }
-inline Code plus(const Code& a, const Code& b) { return Code().append(a).append(b).tok(TokAdd); }
-inline Code lit(double value) { return Code().num(value); }
+inline Code plus(const Code& a, const Code& b) {
+  return Code().append(a).append(b).tok(TokAdd);
+}
+inline Code lit(double value) {
+  return Code().num(value);
+}
 
 // ---- running ----
 
