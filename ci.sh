@@ -116,6 +116,8 @@ run_fuzzer() {
   local corpus=$fuzz_dir/fuzz-corpus
   local artifacts=$fuzz_dir/fuzz-artifacts
   local seeds=$fuzz_dir/tests/fuzz/seeds
+  local dictionary=()
+  [ -f "$fuzz_dir/tests/fuzz/payload.dict" ] && dictionary=(-dict="$fuzz_dir/tests/fuzz/payload.dict")
   mkdir -p "$corpus" "$artifacts" || return 1
   choose_fuzz_user
   if [ ${#fuzz_user[@]} -gt 0 ]; then chown -R 65534:65534 "$corpus" "$artifacts"; fi
@@ -126,7 +128,7 @@ run_fuzzer() {
   # Paths are absolute: the target works in a scratch directory of its own.
   # Standard input is empty, in case anything reads the real one.
   if ! "${fuzz_user[@]}" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 "${parallel[@]}" -artifact_prefix="$artifacts/" "$corpus" "$seeds" </dev/null; then
+      -print_final_stats=1 "${parallel[@]}" "${dictionary[@]}" -artifact_prefix="$artifacts/" "$corpus" "$seeds" </dev/null; then
     echo "ci.sh: the fuzzer found a fault; inputs kept in $artifacts:" >&2
     ls -l "$artifacts" >&2 || true
     echo "Minimise one with: $target -minimize_crash=1 -runs=10000 FILE" >&2

@@ -3,13 +3,17 @@
 // example and test programs) cut out of their files.
 // Usage: carrier_fuzz_seeds OUTDIR                 the builder's payloads
 //        carrier_fuzz_seeds --extract BOUND OUTFILE  the payload of a bound program
+//        carrier_fuzz_seeds --dictionary OUTFILE     a libFuzzer dictionary of the
+//                                                    vocabulary's multi-byte forms
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "builtins/functions.h"
 #include "exec/opcodes.h"
 #include "expr/tokens.h"
+#include "objects/object_kinds.h"
 #include "image/program.h"
 #include "payload_builder.h"
 #include "support/errors.h"
@@ -211,15 +215,56 @@ bool extract(const std::string& bound, const std::string& path) {
   return failures == 0;
 }
 
+// The byte sequences that open the vocabulary's forms, named by the
+// tables, so mutations can insert whole statement and token heads.
+bool dictionary(const std::string& path) {
+  std::ofstream file(path, std::ios::trunc);
+  auto entry = [&](const std::string& name, std::initializer_list<int> bytes) {
+    file << name << "=\"";
+    for (int b : bytes) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", b & 0xff);
+      file << hex;
+    }
+    file << "\"\n";
+  };
+  entry("empty_data_record", {0, 4, 0, 0, 0});
+  entry("end_block", {OpEndBlock, 0});
+  for (int code = 0; code < 256; ++code) {
+    if (const char* name = subCodeInfo(static_cast<uint8_t>(code)).name)
+      entry(name, {OpStatement, code});
+    if (const char* name = functionInfo(static_cast<uint8_t>(code)).name)
+      entry(name, {TokFunction, code});
+    if (const ObjectKindInfo* kind = objectKindInfo(static_cast<uint8_t>(code)); kind && kind->name) {
+      entry(std::string("declare_") + kind->name, {OpStatement, SubDeclare, 0, 1, code, 0, 0});
+      // The member token and the member statement share their byte.
+      static_assert(int{TokMember} == int{OpSetMember});
+      entry(std::string("member_") + kind->name, {TokMember, code, 0, 0});
+    }
+  }
+  for (int type = 0; type <= 9; ++type) {
+    entry("declare_type_" + std::to_string(type), {OpStatement, SubDeclare, 0, 1, type, 1, 0});
+    entry("variable_type_" + std::to_string(type), {TokVariable, type, 1, 0});
+  }
+  for (int form = 0; form < 8; ++form) entry("literal_form_" + std::to_string(form), {TokLiteral, form});
+  if (!file) {
+    std::fprintf(stderr, "carrier_fuzz_seeds: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "--extract" && argc == 4) return extract(argv[2], argv[3]) ? 0 : 1;
+  if (mode == "--dictionary" && argc == 3) return dictionary(argv[2]) ? 0 : 1;
   if (argc != 2 || mode.empty() || mode[0] == '-') {
     std::fprintf(stderr,
                  "usage: carrier_fuzz_seeds OUTDIR\n"
-                 "       carrier_fuzz_seeds --extract BOUND_PROGRAM OUTFILE\n");
+                 "       carrier_fuzz_seeds --extract BOUND_PROGRAM OUTFILE\n"
+                 "       carrier_fuzz_seeds --dictionary OUTFILE\n");
     return 2;
   }
   outputDirectory = mode;
