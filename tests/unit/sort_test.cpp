@@ -627,6 +627,44 @@ TEST(SortScheme, EqualElementsEndUpRightOfThePivot) {
   }
 }
 
+TEST(SortScheme, RandomRangesStayInsideTheStores) {
+  // Positions anywhere around the stores, on and off the element grid: the
+  // stores keep their sizes, the string lists their entries, and (under the
+  // sanitizers) nothing outside a store is touched.
+  std::mt19937 random(29);
+  for (int round = 0; round < 600; ++round) {
+    uint8_t type = static_cast<uint8_t>(round % 9);
+    Stores stores;
+    int64_t size = static_cast<int64_t>(random() % 40);
+    ElementStores& e = stores.elements;
+    for (uint8_t t = TypeByte; t <= TypeDouble; ++t) {
+      e.numeric[t].growTo(size);
+      for (int64_t k = 0; k < size; ++k) e.numeric[t].data()[k] = static_cast<uint8_t>(random());
+    }
+    for (int64_t k = 0; k < size; ++k) {
+      e.strings.push_back(std::string(random() % 3, static_cast<char>('a' + random() % 3)));
+      e.fixStrings.appendNew(TFixString{e.strings.back(), 2});
+    }
+    std::vector<std::string> before = e.strings;
+    auto pick = [&] {
+      switch (random() % 4) {
+        case 0: return static_cast<int64_t>(random() % (size + 20)) - 10;
+        case 1: return static_cast<int64_t>(random() % 200) - 100;
+        case 2: return int64_t{std::numeric_limits<int32_t>::min()};
+        default: return int64_t{std::numeric_limits<int32_t>::max()};
+      }
+    };
+    sortElements(stores, type, pick(), pick(), round % 2 == 0);
+    for (uint8_t t = TypeByte; t <= TypeDouble; ++t) ASSERT_EQ(e.numeric[t].size(), size);
+    ASSERT_EQ(static_cast<int64_t>(e.strings.size()), size);
+    ASSERT_EQ(e.fixStrings.size(), size);
+    std::vector<std::string> after = e.strings;
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    ASSERT_EQ(after, before) << "round " << round;
+  }
+}
+
 // ---- size -----------------------------------------------------------------
 
 TEST(SortSize, LongOrderedRangesNeedNoDeepRecursion) {
