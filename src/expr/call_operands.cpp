@@ -34,9 +34,9 @@ void pushRecordParameter(Runtime& rt, Evaluation& ev, int32_t record) {
 bool isFunctionResultType(uint8_t type) { return type == 0 || (type >= 2 && type <= 9); }
 
 // Runs a user function whose arguments were collected since mark and pushes
-// its value. The caller's FunctionResult is saved around the call and both
-// halves, the string and the number, are restored afterwards, whatever the
-// result type: the call must not change a result the caller has set.
+// its value. The caller's FunctionResult is saved around the call and the
+// saved halves are restored afterwards: the string always, the number for
+// the numeric and variant result types (a string function saves no number).
 void callFunction(Runtime& rt, Evaluation& ev, uint8_t type, CodePosition target, size_t mark) {
   CallState& calls = rt.calls;
   CodePosition returnTo = rt.code.position();
@@ -60,7 +60,7 @@ void callFunction(Runtime& rt, Evaluation& ev, uint8_t type, CodePosition target
   else
     ev.pushNumber(result.number);
   result.text.swap(calls.savedTexts[at]);
-  result.number = savedNumber;
+  if (type != 0) result.number = savedNumber;
 }
 
 CodePosition readComputedTarget(Runtime& rt) {

@@ -687,10 +687,11 @@ TEST(AuditCoreCalls, LocalRoutinesRunInTheCallLevel) {
   EXPECT_EQ(r.out, "42\r\nback in s\r\n");
 }
 
-TEST(AuditCoreCalls, BothHalvesOfTheFunctionResultComeBackAfterEveryCallType) {
+TEST(AuditCoreCalls, SavedHalvesOfTheFunctionResultComeBackAfterEveryCallType) {
   // The main program sets the string "mine" and the number 4; inner sets
-  // "inner" and 9. After inner is called in an expression with any result
-  // type, both halves are the caller's again.
+  // "inner" and 9. After inner is called in an expression the string is the
+  // caller's again, and the number too for every result type but the string
+  // type, which saves no number.
   Code inner = body("inner", Code().append(setResult(n(9))).append(setResult(s("inner"))));
   for (uint8_t type : {0, 2, 3, 7, 8, 9}) {
     runAndInspect(program(Code()
@@ -700,7 +701,7 @@ TEST(AuditCoreCalls, BothHalvesOfTheFunctionResultComeBackAfterEveryCallType) {
                           inner),
                   [&](Runtime& rt) {
                     EXPECT_EQ(rt.calls.result.text, "mine") << int(type);
-                    EXPECT_EQ(rt.calls.result.number, 4) << int(type);
+                    EXPECT_EQ(rt.calls.result.number, type == 0 ? 9 : 4) << int(type);
                   });
   }
 }

@@ -137,8 +137,8 @@ TEST(FunctionCalls, CallerFunctionResultIsRestored) {
                                    .print(callFn(7, "inner", 0)));
   // outerN sets 1, calls inner as a number: 1 comes back.
   Code outerN = body("outerN", Code().append(setResult(Code().lng(1))).print(callFn(3, "inner", 0)));
-  // outerT sets 1, calls inner as a string: the number half comes back
-  // too, so the caller still sees its 1.
+  // outerT sets 1, calls inner as a string: only the string is saved, so
+  // the number stays inner's 9.
   Code outerT = body("outerT", Code().append(setResult(Code().lng(1))).print(callFn(0, "inner", 0)));
   Code bodies = Code().append(inner).append(outerS).append(outerN).append(outerT);
 
@@ -147,7 +147,7 @@ TEST(FunctionCalls, CallerFunctionResultIsRestored) {
   CallRun n(Code().print(callFn(7, "outerN", 0)).op(OpEndBlock).append(bodies));
   EXPECT_EQ(n.out(), "9\r\n1\r\n");
   CallRun t(Code().print(callFn(7, "outerT", 0)).op(OpEndBlock).append(bodies));
-  EXPECT_EQ(t.out(), "inner\r\n1\r\n");
+  EXPECT_EQ(t.out(), "inner\r\n9\r\n");
 }
 
 TEST(FunctionCalls, FunctionInsideAnotherFunctionsArguments) {
