@@ -12,7 +12,7 @@
 namespace carrier {
 
 namespace {
-[[noreturn]] void outOfMemory() { raiseError(ErrorClass::EOutOfResources, "Out of memory"); }
+[[noreturn]] void outOfMemory() { raiseError(ErrorClass::EOutOfMemory, "Out of memory"); }
 
 // Bytes charged per list entry, so that lists count against the budget too.
 constexpr int64_t kStringEntryCost = sizeof(std::string);

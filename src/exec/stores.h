@@ -47,7 +47,7 @@ inline constexpr bool isNumericType(uint8_t type) { return type >= TypeByte && t
 inline constexpr std::array<int32_t, kValueTypeCount> kValueSize = {0, 1, 2, 4, 2, 4, 4, 8, 0, 0};
 
 // The memory all stores of one Runtime may take together. A declaration or
-// store beyond it raises EOutOfResources "Out of memory" instead of letting
+// store beyond it raises EOutOfMemory "Out of memory" instead of letting
 // the process die.
 struct MemoryBudget {
   static constexpr int64_t kDefaultLimit = int64_t{1} << 30;  // 1 GiB

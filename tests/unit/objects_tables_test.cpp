@@ -191,7 +191,7 @@ TEST(ObjectArrays, ArrayNumbersAndHugeArrays) {
   EXPECT_EQ(element.err(), "Exception EListError: List index out of bounds (60)\n");
   // An absurd array fails before it is built.
   Program huge(declareObjects(KindStringList, 0, {1e8}));
-  EXPECT_EQ(huge.err(), "Exception EOutOfResources: Out of memory\n");
+  EXPECT_EQ(huge.err(), "Exception EOutOfMemory: Out of memory\n");
   EXPECT_LE(huge.rt.objects.table(KindStringList)->entries.size(), 51u);
 }
 

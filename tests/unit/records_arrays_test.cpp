@@ -182,7 +182,7 @@ TEST(RecordArrays, AbsurdArraysFailBeforeTheyAreBuilt) {
                     .append(declareRecords(0, {1e9}, {plain(7)}))
                     .append(show(s("not reached"))));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err(), "Exception EOutOfResources: Out of memory\n");
+  EXPECT_EQ(run.err(), "Exception EOutOfMemory: Out of memory\n");
   EXPECT_LT(run.rt.records.instances.size(), 100u);
 }
 

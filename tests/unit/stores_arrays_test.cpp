@@ -240,17 +240,17 @@ TEST(StoresArrays, AbsurdSizesFailWithAClearError) {
     Code statement;
     const char* error;
   } cases[] = {
-      {declareArray(TypeDouble, 0, {2e8}), "Exception EOutOfResources: Out of memory\n"},
-      {declareArray(TypeString, 0, {1e8}), "Exception EOutOfResources: Out of memory\n"},
-      {declareArray(TypeVariant, 0, {1e8}), "Exception EOutOfResources: Out of memory\n"},
-      {declareArray(TypeFixString, 0, {1e4}, 1e6), "Exception EOutOfResources: Out of memory\n"},
-      {declareFix(0, n(2e9)), "Exception EOutOfResources: Out of memory\n"},
-      {declareArray(TypeByte, 0, {4e4, 4e4}), "Exception EOutOfResources: Out of memory\n"},
+      {declareArray(TypeDouble, 0, {2e8}), "Exception EOutOfMemory: Out of memory\n"},
+      {declareArray(TypeString, 0, {1e8}), "Exception EOutOfMemory: Out of memory\n"},
+      {declareArray(TypeVariant, 0, {1e8}), "Exception EOutOfMemory: Out of memory\n"},
+      {declareArray(TypeFixString, 0, {1e4}, 1e6), "Exception EOutOfMemory: Out of memory\n"},
+      {declareFix(0, n(2e9)), "Exception EOutOfMemory: Out of memory\n"},
+      {declareArray(TypeByte, 0, {4e4, 4e4}), "Exception EOutOfMemory: Out of memory\n"},
       // The element count itself does not fit 32 bits.
       {declareArray(TypeByte, 0, {2147483648.0}),
        "Exception EInvalidOp: Invalid floating point operation\n"},
-      {assignElement(TypeByte, 0, {n(2e9)}, n(1)), "Exception EOutOfResources: Out of memory\n"},
-      {show(element(TypeString, 0, {n(2e9)})), "Exception EOutOfResources: Out of memory\n"},
+      {assignElement(TypeByte, 0, {n(2e9)}, n(1)), "Exception EOutOfMemory: Out of memory\n"},
+      {show(element(TypeString, 0, {n(2e9)})), "Exception EOutOfMemory: Out of memory\n"},
       {declareArray(TypeLong, 0, {1, 1, 1, 1, 1, 1}),
        "Exception EListError: Array with more than 5 dimensions\n"},
   };
