@@ -164,7 +164,9 @@ std::optional<uint64_t> CheckedMemory::firstUnreadable(uint64_t address, uint64_
 }
 
 std::optional<uint64_t> CheckedMemory::firstUnwritable(uint64_t address, uint64_t count) {
-  if (count == 0 || insideHeap(address, count)) return std::nullopt;
+  if (count == 0) return std::nullopt;
+  if (writesRefused_) return address;
+  if (insideHeap(address, count)) return std::nullopt;
   if (std::optional<uint64_t> bad = firstUnreadable(address, count)) return bad;
   // Writing back the bytes that are there shows whether the pages take a
   // write without changing them.
@@ -200,6 +202,7 @@ void CheckedMemory::read(uint64_t address, void* into, uint64_t count) {
 
 void CheckedMemory::write(uint64_t address, const void* from, uint64_t count) {
   if (count == 0) return;
+  if (writesRefused_) violation(address, true);
   if (insideHeap(address, count)) {
     std::memcpy(pointerOf(address), from, static_cast<size_t>(count));
     return;

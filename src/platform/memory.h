@@ -44,6 +44,11 @@ class CheckedMemory {
   // The bytes from address up to its first zero byte.
   std::string readZeroTerminated(uint64_t address);
 
+  // Refuses every raw write with the access-violation error: the fuzz
+  // target's guard, since a fuzzed program that writes at addresses it
+  // computed could overwrite the engine's own heap.
+  void refuseWrites(bool refuse) { writesRefused_ = refuse; }
+
  private:
   // The first byte of the range that cannot be read (written), if any.
   std::optional<uint64_t> firstUnreadable(uint64_t address, uint64_t count);
@@ -55,6 +60,7 @@ class CheckedMemory {
 
   uint64_t heapStart_ = 0;   // start of the heap, found once; 0 until then
   bool heapLooked_ = false;  // true once the heap's start is known
+  bool writesRefused_ = false;  // every write raises (fuzzing)
 };
 
 }  // namespace carrier

@@ -136,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rt.stack.arm();
   rt.policy.allowProcesses = false;
   rt.policy.loopbackOnly = true;
+  rt.system.memory.refuseWrites(true);  // no raw writes into the engine's own memory
   rt.policy.socketWaitMs = 0;  // blocking socket calls never wait
   rt.policy.socketLimit = 64;  // and a loop of server opens stays small
   rt.policy.stepBudget = kStepBudget;
