@@ -73,14 +73,27 @@ int64_t partition(Store& store, int64_t lo, int64_t hi, int64_t step) {
 // A range that is still unsorted after `rounds` partition rounds (an
 // ordered or nearly constant range makes every round peel off one element)
 // is finished by a plain sort when the store says that any correct sort
-// gives it the same bytes; otherwise the rounds go on.
+// gives it the same bytes; otherwise the rounds go on. Rounds that are
+// known to move nothing (a NaN pivot, or a pivot equal to one that just
+// found nothing left of it) are skipped, so constant ranges and ranges of
+// NaNs take one pass whatever the element type.
 template <class Store>
 void sortRange(Store& store, int64_t first, int64_t last, int64_t step, bool literalOrder,
                int32_t rounds) {
   std::vector<Range> pending;
   Range range{first, last, rounds};
+  // After a round that found nothing left of its pivot, no element of the
+  // rest of the range belongs left of that pivot: the floor.
+  typename Store::Value floor{};
+  bool floorKnown = false;
   for (;;) {
     while (range.first < range.last) {
+      // A round whose pivot is known to find nothing left of it only
+      // writes the pivot back where it was: skip it.
+      if (store.findsNothingLeftOf(range.first, floorKnown ? &floor : nullptr)) {
+        range.first += step;
+        continue;
+      }
       if (range.roundsLeft == 0) {
         if ((range.last - range.first) % step == 0 &&
             store.plainSortIsExact(range.first, range.last, step)) {
@@ -91,6 +104,14 @@ void sortRange(Store& store, int64_t first, int64_t last, int64_t step, bool lit
       }
       if (range.roundsLeft > 0) --range.roundsLeft;
       int64_t pivot = partition(store, range.first, range.last, step);
+      if (pivot == range.first) {
+        // Nothing belonged left of the pivot; the left part is empty.
+        floor = store.valueAt(pivot);
+        floorKnown = true;
+        range.first = pivot + step;
+        continue;
+      }
+      floorKnown = false;
       Range left{range.first, pivot - step, range.roundsLeft};
       Range right{pivot + step, range.last, range.roundsLeft};
       bool leftFirst = literalOrder || left.last - left.first <= right.last - right.first;
@@ -101,6 +122,7 @@ void sortRange(Store& store, int64_t first, int64_t last, int64_t step, bool lit
     if (pending.empty()) return;
     range = pending.back();
     pending.pop_back();
+    floorKnown = false;
   }
 }
 
@@ -130,9 +152,18 @@ struct NumericStore {
   void store(int64_t at, T value) { std::memcpy(bytes + at, &value, sizeof(T)); }
 
   T take(int64_t at) const { return load(at); }
+  T valueAt(int64_t at) const { return load(at); }
   void put(int64_t at, T value) { store(at, value); }
   void copy(int64_t to, int64_t from) { store(to, load(from)); }
   bool belongsLeft(int64_t at, T pivot) const { return belongsLeftOf<T, Descending>(load(at), pivot); }
+  // Nothing is less or greater than a NaN; a pivot equal to the floor
+  // splits the rest of the range exactly as the floor did.
+  bool findsNothingLeftOf(int64_t at, const T* floor) const {
+    T value = load(at);
+    if constexpr (std::is_floating_point_v<T>)
+      if (std::isnan(value)) return true;
+    return floor != nullptr && value == *floor;
+  }
 
   // Integers equal only when their bytes are; floating-point values also
   // compare equal as 0 and -0, and a NaN is neither less nor greater than
@@ -174,10 +205,14 @@ struct StringStore {
   std::vector<std::string>& list;
 
   std::string take(int64_t at) { return std::move(list[at]); }
+  std::string valueAt(int64_t at) const { return list[at]; }
   void put(int64_t at, std::string&& value) { list[at] = std::move(value); }
   void copy(int64_t to, int64_t from) { list[to] = std::move(list[from]); }
   bool belongsLeft(int64_t at, const std::string& pivot) const {
     return belongsLeftOf<const std::string&, Descending>(list[at], pivot);
+  }
+  bool findsNothingLeftOf(int64_t at, const std::string* floor) const {
+    return floor != nullptr && list[at] == *floor;
   }
   bool plainSortIsExact(int64_t, int64_t, int64_t) const { return true; }
   void plainSort(int64_t first, int64_t last, int64_t) {
@@ -200,12 +235,16 @@ struct FixStringStore {
   std::string& text(int64_t at) { return list.at(at)->text; }
 
   std::string take(int64_t at) { return text(at); }
+  std::string valueAt(int64_t at) { return text(at); }
   void put(int64_t at, std::string&& value) { text(at) = std::move(value); }
   void copy(int64_t to, int64_t from) {
     if (list.at(to) != list.at(from)) text(to) = text(from);
   }
   bool belongsLeft(int64_t at, const std::string& pivot) {
     return belongsLeftOf<const std::string&, Descending>(text(at), pivot);
+  }
+  bool findsNothingLeftOf(int64_t at, const std::string* floor) {
+    return floor != nullptr && text(at) == *floor;
   }
   bool plainSortIsExact(int64_t, int64_t, int64_t) const { return !sharedRecords; }
   void plainSort(int64_t first, int64_t last, int64_t) {

@@ -496,6 +496,32 @@ TEST(SortScheme, DoublesWithNaNsZerosAndDuplicatesMatchThePlainScheme) {
   }
 }
 
+TEST(SortScheme, StructuredDoublesMatchThePlainScheme) {
+  // Constant runs, runs of NaNs and of both zeros, ordered runs behind a
+  // NaN: the shapes whose rounds move nothing.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<std::vector<double>> shapes;
+  shapes.push_back(std::vector<double>(300, nan));
+  shapes.push_back(std::vector<double>(300, 4.0));
+  std::vector<double> zeros, nanThenOrdered, orderedThenNaN, mixed;
+  for (int k = 0; k < 300; ++k) {
+    zeros.push_back(k % 3 == 0 ? -0.0 : 0.0);
+    nanThenOrdered.push_back(k < 5 ? nan : k);
+    orderedThenNaN.push_back(k > 290 ? nan : k / 7);
+    mixed.push_back(k % 5 == 0 ? nan : k % 5 == 1 ? -0.0 : (k % 11) / 2);
+  }
+  shapes.insert(shapes.end(), {zeros, nanThenOrdered, orderedThenNaN, mixed});
+  for (size_t shape = 0; shape < shapes.size(); ++shape) {
+    for (bool descending : {false, true}) {
+      std::vector<uint8_t> bytes = bytesOf(shapes[shape]);
+      int64_t hi = static_cast<int64_t>(bytes.size()) - 8;
+      ASSERT_EQ(engineSorted<double>(bytes, TypeDouble, 0, hi, descending),
+                plainSorted<double>(bytes, 0, hi, descending))
+          << "shape " << shape << " descending " << descending;
+    }
+  }
+}
+
 TEST(SortScheme, SinglesWithNaNsAndZerosMatchThePlainScheme) {
   std::mt19937 random(5);
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -687,6 +713,28 @@ TEST(SortSize, LongOrderedRangesNeedNoDeepRecursion) {
         int32_t after = stream.load<int32_t>(k * 4);
         ASSERT_TRUE(descending ? before >= after : before <= after) << shape << " " << k;
       }
+    }
+  }
+}
+
+TEST(SortSize, LongRangesOfNaNsAndZeros) {
+  // Two million NaNs, and two million zeros of both signs: no plain sort
+  // gives the scheme's bytes here, and still every round is skipped or
+  // takes one pass.
+  constexpr int64_t kCount = 2'000'000;
+  for (int shape = 0; shape < 2; ++shape) {
+    for (bool descending : {false, true}) {
+      Stores stores;
+      ByteStream& stream = stores.elements.numeric[TypeDouble];
+      stream.growTo(kCount * 8);
+      for (int64_t k = 0; k < kCount; ++k)
+        stream.store<double>(k * 8, shape == 0   ? std::numeric_limits<double>::quiet_NaN()
+                                    : k % 2 == 0 ? 0.0
+                                                 : -0.0);
+      std::vector<uint8_t> before(stream.data(), stream.data() + stream.size());
+      sortElements(stores, TypeDouble, 0, (kCount - 1) * 8, descending);
+      // Nothing belongs left of anything: the range stays as it was.
+      ASSERT_TRUE(std::equal(before.begin(), before.end(), stream.data())) << shape;
     }
   }
 }
