@@ -85,6 +85,31 @@ inline void assignGlobalFast(Runtime& rt) {
   execAssignGlobal(rt);
 }
 
+// OpAssignGlobalElement into a numeric element with simple subscripts; the
+// element is addressed before the value is evaluated, as in the general
+// handler.
+inline void assignElementFast(Runtime& rt) {
+  CodeStream& code = rt.code;
+  CodePosition at = code.position();
+  if (at >= 0 && at + 4 <= code.size()) [[likely]] {
+    const uint8_t* bytes = code.data() + at;
+    uint8_t type = bytes[0];
+    if (isNumericType(type)) [[likely]] {
+      int16_t array;
+      std::memcpy(&array, bytes + 1, 2);
+      int32_t position;
+      if (const uint8_t* after = simpleElementAddress(rt, type, array, bytes + 3,
+                                                      code.data() + code.size(), position)) {
+        code.seek(after - code.data());
+        evaluateOperand(rt);
+        storeNumber(rt.stores.elements.numeric[type], type, position, rt.scratch.number);
+        return;
+      }
+    }
+  }
+  execAssignElement(rt);
+}
+
 // SubCountLoopNext over a global double or long variable that exists.
 inline void countLoopNextFast(Runtime& rt) {
   CodeStream& code = rt.code;
@@ -175,7 +200,7 @@ void RunStatements(Runtime& rt) {
         break;
       }
       case OpAssignGlobal: assignGlobalFast(rt); break;
-      case OpAssignGlobalElement: execAssignElement(rt); break;
+      case OpAssignGlobalElement: assignElementFast(rt); break;
       case OpAssignLocal: execAssignLocal(rt); break;
       case OpReturn:
         if (StatementHandler handler = opcodeHandler(opcode)) handler(rt);

@@ -315,6 +315,24 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
         if (!reloadCursor()) goto done;
         break;
       }
+      case TokElement: {
+        // A numeric element with simple subscripts is read in place.
+        uint8_t type = p[0];
+        if (isNumericType(type) && end - p > 3) [[likely]] {
+          int16_t array;
+          std::memcpy(&array, p + 1, 2);
+          int32_t position;
+          if (const uint8_t* after = simpleElementAddress(rt, type, array, p + 3, end, position)) {
+            p = after;
+            ev.pushNumber(loadNumber(rt.stores.elements.numeric[type], type, position));
+            break;
+          }
+        }
+        syncCursor();
+        tokElement(rt, ev);
+        if (!reloadCursor()) goto done;
+        break;
+      }
       case TokLiteral: {
         uint8_t form = *p++;
         switch (form) {

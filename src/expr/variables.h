@@ -8,6 +8,7 @@
 
 #include "exec/stores.h"
 #include "expr/evaluator.h"
+#include "expr/tokens.h"
 
 namespace carrier {
 
@@ -38,6 +39,97 @@ inline TypedNumber readTypedNumber(CodeStream& code) {
 // checked against the bounds. An array number outside the type's table
 // raises the list index error.
 int32_t ElementAddress(Runtime& rt, uint8_t type, int32_t array);
+
+namespace detail {
+
+// The value of a one-operand numeric subscript at `bytes` (a numeric global
+// or local, or a numeric literal, followed by the end token) and its length
+// with the end token; 0 for any other form, and for a local whose frame does
+// not exist yet (the full evaluation creates it).
+inline int simpleSubscriptLength(const Runtime& rt, const uint8_t* bytes, const uint8_t* end,
+                                 double& value) {
+  if (end - bytes < 5) return 0;
+  switch (bytes[0]) {
+    case TokVariable:
+    case TokLocal: {
+      uint8_t type = bytes[1];
+      if (!isNumericType(type) || bytes[4] != TokEnd) return 0;
+      const ScalarStores* scope = &rt.stores.globals;
+      if (bytes[0] == TokLocal) {
+        int32_t depth = rt.callDepth;
+        if (depth <= 0 || static_cast<size_t>(depth) > rt.stores.callFrames.size()) return 0;
+        scope = rt.stores.callFrames[depth - 1].get();
+      }
+      int16_t variable;
+      std::memcpy(&variable, bytes + 2, 2);
+      value = loadNumber(scope->numeric[type], type,
+                         static_cast<int64_t>(variable) * kValueSize[type]);
+      return 5;
+    }
+    case TokLiteral: {
+      uint8_t form = bytes[1];
+      if (!isNumericType(form)) return 0;
+      int width = kValueSize[form];
+      if (end - bytes < 3 + width || bytes[2 + width] != TokEnd) return 0;
+      const uint8_t* literal = bytes + 2;
+      switch (form) {
+        case 1: value = literal[0]; break;
+        case 2: { int16_t v; std::memcpy(&v, literal, 2); value = v; break; }
+        case 4: { uint16_t v; std::memcpy(&v, literal, 2); value = v; break; }
+        case 6: { float v; std::memcpy(&v, literal, 4); value = v; break; }
+        case 7: { double v; std::memcpy(&v, literal, 8); value = v; break; }
+        default: { int32_t v; std::memcpy(&v, literal, 4); value = v; break; }
+      }
+      return 3 + width;
+    }
+    default: return 0;
+  }
+}
+
+}  // namespace detail
+
+// ElementAddress for a numeric array (type 1..7) whose subscripts are all
+// single numeric operands, read from `bytes` (the subscript count) with the
+// payload ending at `end`. Returns the bytes after the subscripts and sets
+// `position`, leaving the scratch result as reading the last subscript
+// does; returns nullptr, having changed nothing, when the general code must
+// run: another subscript form, a subscript outside 32 bits (the general
+// code raises the error), an array number outside the table, or more than
+// five subscripts. Simple operands call no function, so the descriptor
+// cannot change while the subscripts are read.
+inline const uint8_t* simpleElementAddress(Runtime& rt, uint8_t type, int32_t array,
+                                           const uint8_t* bytes, const uint8_t* end,
+                                           int32_t& position) {
+  constexpr int kWords = ArrayDescriptor::kMaxDimensions;
+  if (static_cast<uint32_t>(array) >= static_cast<uint32_t>(Stores::kArraysPerType) ||
+      bytes >= end) [[unlikely]]
+    return nullptr;
+  int count = bytes[0];
+  if (count > kWords) [[unlikely]]
+    return nullptr;
+  int last = count < 1 ? 1 : count;  // a count of 0 reads one subscript
+  const ArrayDescriptor& d = rt.stores.descriptors[type][array];
+  const uint8_t* q = bytes + 1;
+  uint32_t linear = 0;
+  double value = 0;
+  for (int k = 1; k <= last; ++k) {
+    int length = detail::simpleSubscriptLength(rt, q, end, value);
+    if (length == 0) return nullptr;
+    if (!(value > -2147483649.0 && value < 2147483648.0)) [[unlikely]]
+      return nullptr;
+    q += length;
+    // 32-bit arithmetic that wraps, as the element arithmetic always has.
+    uint32_t x = static_cast<uint32_t>(static_cast<int32_t>(value));
+    if (k < last)
+      linear += (x + static_cast<uint32_t>(d.offset[k - 1])) * static_cast<uint32_t>(d.stride[k]);
+    else
+      linear += x + static_cast<uint32_t>(d.offset[k - 1]);
+  }
+  position = static_cast<int32_t>(static_cast<uint32_t>(d.base) + linear * kValueSize[type]);
+  rt.scratch.number = value;
+  rt.scratch.text.clear();
+  return q;
+}
 
 // Evaluates the expression at the cursor into ScratchResult and returns
 // its ResultKind, exactly as EvaluateExpression does. An expression made of
