@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "builtins/arguments.h"  // kMaxBuiltText
+#include "exec/calls.h"
 #include "exec/stores.h"
 #include "expr/numeric.h"
 #include "expr/variables.h"
@@ -330,6 +331,31 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
         }
         syncCursor();
         tokElement(rt, ev);
+        if (!reloadCursor()) goto done;
+        break;
+      }
+      case TokParameter: {
+        // A numeric argument of the current call level, read in place.
+        uint8_t form = p[0];
+        if (form >= 1 && form <= 7 && end - p >= 2) [[likely]] {
+          double value = rt.calls.slots.number(int64_t{rt.callDepth} - 1, p[1]);
+          p += 2;
+          if (form >= 6) {
+            ev.pushNumber(value);
+            break;
+          }
+          syncCursor();  // the rounding may raise the invalid-operation error
+          int32_t rounded = roundToInt(value);
+          switch (form) {
+            case 1: ev.pushNumber(static_cast<uint8_t>(rounded)); break;
+            case 2: ev.pushNumber(static_cast<int16_t>(rounded)); break;
+            case 4: ev.pushNumber(static_cast<uint16_t>(rounded)); break;
+            default: ev.pushNumber(rounded); break;
+          }
+          break;
+        }
+        syncCursor();
+        if (TokenHandler handler = operandTokenHandler(token)) handler(rt, ev);
         if (!reloadCursor()) goto done;
         break;
       }
