@@ -68,7 +68,7 @@ inline void assignGlobalFast(Runtime& rt) {
       ByteStream& stream = rt.stores.globals.numeric[type];
       if (stream.contains(offset, kValueSize[type])) [[likely]] {
         code.seek(at + 3);
-        evaluateOperand(rt);
+        evaluateOperandInline(rt);
         // The expression cannot move a global stream that already holds the
         // slot: stores only grow at their end, and this slot is inside.
         uint8_t* slot = rt.stores.globals.numeric[type].data() + offset;
@@ -101,7 +101,7 @@ inline void assignElementFast(Runtime& rt) {
       if (const uint8_t* after = simpleElementAddress(rt, type, array, bytes + 3,
                                                       code.data() + code.size(), position)) {
         code.seek(after - code.data());
-        evaluateOperand(rt);
+        evaluateOperandInline(rt);
         storeNumber(rt.stores.elements.numeric[type], type, position, rt.scratch.number);
         return;
       }

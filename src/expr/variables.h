@@ -40,6 +40,8 @@ inline TypedNumber readTypedNumber(CodeStream& code) {
 // raises the list index error.
 int32_t ElementAddress(Runtime& rt, uint8_t type, int32_t array);
 
+uint8_t evaluateOperand(Runtime& rt);
+
 namespace detail {
 
 // The value of a one-operand numeric subscript at `bytes` (a numeric global
@@ -112,6 +114,16 @@ inline const uint8_t* simpleElementAddress(Runtime& rt, uint8_t type, int32_t ar
   const uint8_t* q = bytes + 1;
   uint32_t linear = 0;
   double value = 0;
+  if (last == 1) {  // the common one-dimensional case, unrolled
+    int length = detail::simpleSubscriptLength(rt, q, end, value);
+    if (length == 0 || !(value > -2147483649.0 && value < 2147483648.0)) return nullptr;
+    uint32_t x = static_cast<uint32_t>(static_cast<int32_t>(value));
+    linear = x + static_cast<uint32_t>(d.offset[0]);
+    position = static_cast<int32_t>(static_cast<uint32_t>(d.base) + linear * kValueSize[type]);
+    rt.scratch.number = value;
+    rt.scratch.text.clear();
+    return q + length;
+  }
   for (int k = 1; k <= last; ++k) {
     int length = detail::simpleSubscriptLength(rt, q, end, value);
     if (length == 0) return nullptr;
@@ -131,12 +143,29 @@ inline const uint8_t* simpleElementAddress(Runtime& rt, uint8_t type, int32_t ar
   return q;
 }
 
+// evaluateOperand with its one-operand numeric case inline: the same value,
+// scratch result and cursor.
+inline uint8_t evaluateOperandInline(Runtime& rt) {
+  CodeStream& code = rt.code;
+  CodePosition at = code.position();
+  if (at >= 0 && at < code.size()) [[likely]] {
+    double value = 0;
+    if (int length = detail::simpleSubscriptLength(rt, code.data() + at,
+                                                   code.data() + code.size(), value)) {
+      code.seek(at + length);
+      rt.scratch.number = value;
+      rt.scratch.text.clear();
+      return kNumberResult;
+    }
+  }
+  return evaluateOperand(rt);
+}
+
 // Evaluates the expression at the cursor into ScratchResult and returns
 // its ResultKind, exactly as EvaluateExpression does. An expression made of
 // one numeric operand (a numeric scalar, local or literal) is decoded in
 // place, without a full evaluation: subscripts, loop bounds and stored
 // values are mostly of that form.
-uint8_t evaluateOperand(Runtime& rt);
 
 // The addresser of ValueType t for t = 0..8; any other t reads nothing and
 // gives defaultPosition.
