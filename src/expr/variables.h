@@ -150,13 +150,16 @@ inline uint8_t evaluateOperandInline(Runtime& rt) {
   CodePosition at = code.position();
   if (at >= 0 && at < code.size()) [[likely]] {
     double value = 0;
-    if (int length = detail::simpleSubscriptLength(rt, code.data() + at,
-                                                   code.data() + code.size(), value)) {
+    const uint8_t* bytes = code.data() + at;
+    if (int length = detail::simpleSubscriptLength(rt, bytes, code.data() + code.size(), value)) {
       code.seek(at + length);
       rt.scratch.number = value;
       rt.scratch.text.clear();
       return kNumberResult;
     }
+    // Only a local whose frame is still missing is one operand for
+    // evaluateOperand and not here; every other form is evaluated in full.
+    if (bytes[0] != TokLocal) return evaluateScratch(rt);
   }
   return evaluateOperand(rt);
 }
