@@ -347,10 +347,17 @@ void execAssignGlobal(Runtime& rt) {
 
 void execAssignLocal(Runtime& rt) {
   auto [type, variable] = readTypedNumber(rt.code);
-  uint8_t kind = evaluateOperand(rt);
+  uint8_t kind = evaluateOperandInline(rt);
   if (isNumericType(type)) [[likely]] {
-    storeNumber(currentFrame(rt).numeric[type], type,
-                static_cast<int64_t>(variable) * kValueSize[type], rt.scratch.number);
+    // The frame of the current level, when it exists; currentFrame creates
+    // a missing one or raises the error at depth 0.
+    int32_t depth = rt.callDepth;
+    auto& frames = rt.stores.callFrames;
+    CallFrame& frame = depth > 0 && static_cast<size_t>(depth) <= frames.size()
+                           ? *frames[depth - 1]
+                           : currentFrame(rt);
+    storeNumber(frame.numeric[type], type, static_cast<int64_t>(variable) * kValueSize[type],
+                rt.scratch.number);
   } else if (type < TypeVariant) {
     assignLocal(rt, type, variable, kind, rt.scratch);
   }
