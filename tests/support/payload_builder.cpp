@@ -171,6 +171,19 @@ RunResult runPayload(const std::vector<uint8_t>& payload, const RunOptions& opti
   return result;
 }
 
+KeptRun::KeptRun(const Code& statements, int64_t budget) {
+  rt.stack.arm();
+  rt.policy.allowProcesses = false;
+  rt.policy.stepBudget = budget;
+  rt.stepsLeft = budget;
+  rt.commandLine.push_back("/test/program");
+  Code main;
+  main.append(statements).byte(OpEndBlock).byte(0);
+  bool runMain = loadPayload(rt, Payload().main(main).build());
+  status = runLoadedProgram(rt, runMain);
+  rt.flushOutput();
+}
+
 RunResult runStatements(const Code& statements, const RunOptions& options) {
   Code main;
   main.append(statements).byte(OpEndBlock).byte(0);

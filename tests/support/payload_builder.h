@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "exec/runtime.h"
+
 namespace carrier::test {
 
 // A run of code bytes with labels. Appending one Code to another carries
@@ -93,6 +95,21 @@ struct RunOptions {
 };
 
 RunResult runPayload(const std::vector<uint8_t>& payload, const RunOptions& options = {});
+
+// Runs statements (the main stream, ended for you, as runStatements does)
+// on a Runtime kept for inspection afterwards.
+class KeptRun {
+ public:
+  explicit KeptRun(const Code& statements, int64_t budget = 1'000'000);
+  const std::string& out() const { return outSink.text; }
+  const std::string& err() const { return errSink.text; }
+
+  StringSink outSink;
+  StringSink errSink;
+  StringSource inSource;
+  Runtime rt{HostIo{&outSink, &errSink, &inSource}};
+  int status = 0;
+};
 // The statements as the main stream of an otherwise empty payload, with a
 // trailing byte so that the last statement runs.
 RunResult runStatements(const Code& statements, const RunOptions& options = {});

@@ -79,30 +79,7 @@ inline Code jumpIfFalse(const Code& condition, const std::string& target) {
   return Code().sub(SubJumpIfFalse).expr(condition).jumpTo(target);
 }
 
-// Runs statements (as runStatements does) on a Runtime that stays for
-// inspection afterwards.
-class CallRun {
- public:
-  explicit CallRun(const Code& statements, int64_t budget = 1'000'000) {
-    rt.stack.arm();
-    rt.policy.allowProcesses = false;
-    rt.policy.stepBudget = budget;
-    rt.stepsLeft = budget;
-    rt.commandLine.push_back("/test/program");
-    Code main;
-    main.append(statements).byte(OpEndBlock).byte(0);
-    bool runMain = loadPayload(rt, Payload().main(main).build());
-    status = runLoadedProgram(rt, runMain);
-    rt.flushOutput();
-  }
-  std::string out() const { return outSink.text; }
-  std::string err() const { return errSink.text; }
-
-  StringSink outSink;
-  StringSink errSink;
-  StringSource inSource;
-  Runtime rt{HostIo{&outSink, &errSink, &inSource}};
-  int status = 0;
-};
+// Runs statements on a Runtime kept for inspection afterwards.
+using CallRun = KeptRun;
 
 }  // namespace carrier::test::calls

@@ -166,31 +166,8 @@ inline Code program(const Code& mainStatements, const Code& bodies) {
   return Code().append(mainStatements).op(OpEndBlock).append(bodies);
 }
 
-// Runs statements (the main stream, ended for you) on a Runtime kept for
-// inspection afterwards.
-class RecordRun {
- public:
-  explicit RecordRun(const Code& statements, int64_t budget = 1'000'000) {
-    rt.stack.arm();
-    rt.policy.allowProcesses = false;
-    rt.policy.stepBudget = budget;
-    rt.stepsLeft = budget;
-    rt.commandLine.push_back("/test/program");
-    Code main;
-    main.append(statements).byte(OpEndBlock).byte(0);
-    bool runMain = loadPayload(rt, Payload().main(main).build());
-    status = runLoadedProgram(rt, runMain);
-    rt.flushOutput();
-  }
-  const std::string& out() const { return outSink.text; }
-  const std::string& err() const { return errSink.text; }
-
-  StringSink outSink;
-  StringSink errSink;
-  StringSource inSource{""};
-  Runtime rt{HostIo{&outSink, &errSink, &inSource}};
-  int status = 0;
-};
+// Runs statements on a Runtime kept for inspection afterwards.
+using RecordRun = KeptRun;
 
 #ifdef CARRIER_SANITIZED
 #define RECORDS_SKIP_WHERE_ADDRESSES_ARE_HIGH() \
