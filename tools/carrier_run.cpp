@@ -10,6 +10,7 @@
 
 #include "image/program.h"
 #include "platform/process_setup.h"
+#include "platform/terminal/console_host.h"
 
 namespace {
 

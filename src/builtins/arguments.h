@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "exec/runtime.h"
+#include "core/runtime.h"
 #include "expr/evaluator.h"
-#include "expr/numeric.h"
+#include "core/numeric.h"
 
 namespace carrier {
 
@@ -56,9 +56,8 @@ inline bool argumentFollows(Runtime& rt) {
   return rt.code.readByte() != kAbsentMarker && rt.code.inside();
 }
 
-// The longest string a built-in function builds (256 MiB). A longer result
-// raises EOutOfMemory instead of exhausting memory.
-inline constexpr int64_t kMaxBuiltText = int64_t{1} << 28;
+// A result longer than kMaxBuiltText raises EOutOfMemory instead of
+// exhausting memory.
 inline void checkBuiltLength(int64_t length) {
   if (length > kMaxBuiltText) errors::outOfMemory();
 }

@@ -4,8 +4,9 @@
 
 #include "console/crt.h"
 #include "expr/convert.h"
-#include "expr/numeric.h"
+#include "core/numeric.h"
 #include "support/errors.h"
+#include "platform/terminal/console_host.h"
 
 namespace carrier {
 namespace {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "builtins/console_input.h"
-#include "builtins/functions.h"
+#include "core/functions.h"
 #include "builtins/numeric_functions.h"
 #include "builtins/program_state_functions.h"
 #include "builtins/string_functions.h"

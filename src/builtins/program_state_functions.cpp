@@ -4,7 +4,7 @@
 
 #include "builtins/arguments.h"
 #include "exec/calls.h"
-#include "exec/stores.h"
+#include "core/stores.h"
 #include "expr/convert.h"
 
 namespace carrier {

@@ -7,14 +7,15 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "exec/runtime.h"
-#include "exec/stores.h"
-#include "expr/numeric.h"
+#include "core/runtime.h"
+#include "core/stores.h"
+#include "core/numeric.h"
 #include "expr/variables.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "statements/system.h"
+#include "platform/ports.h"
 
 namespace carrier {
 namespace {

@@ -1,7 +1,9 @@
 #include "console/crt.h"
 
-#include "exec/runtime.h"
+#include "core/runtime.h"
 #include "platform/terminal/keys.h"
+#include "platform/ports.h"
+#include "platform/terminal/console_host.h"
 
 namespace carrier {
 namespace {

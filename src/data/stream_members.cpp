@@ -13,14 +13,15 @@
 #include "builtins/arguments.h"
 #include "exec/calls.h"
 #include "exec/records.h"
-#include "exec/runtime.h"
+#include "core/runtime.h"
 #include "expr/evaluator.h"
-#include "expr/numeric.h"
+#include "core/numeric.h"
 #include "expr/variables.h"
 #include "objects/members.h"
-#include "objects/object_kinds.h"
+#include "core/object_kinds.h"
 #include "objects/object_tables.h"
 #include "support/errors.h"
+#include "statements/system.h"
 
 namespace carrier {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "data/stream.h"
-#include "objects/member_table.h"
+#include "core/member_table.h"
 #include "objects/object_instance.h"
 
 namespace carrier {

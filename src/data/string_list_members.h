@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "data/string_list.h"
-#include "objects/member_table.h"
+#include "core/member_table.h"
 #include "objects/object_instance.h"
 
 namespace carrier {

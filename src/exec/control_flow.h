@@ -3,7 +3,7 @@
 // executor.
 #pragma once
 
-#include "exec/runtime.h"
+#include "core/runtime.h"
 
 namespace carrier {
 

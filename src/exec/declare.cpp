@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "expr/evaluator.h"
-#include "expr/numeric.h"
+#include "core/numeric.h"
 #include "expr/variables.h"
 #include "support/errors.h"
 

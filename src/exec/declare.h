@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "exec/runtime.h"
-#include "exec/stores.h"
+#include "core/runtime.h"
+#include "core/stores.h"
 
 namespace carrier {
 

@@ -6,10 +6,10 @@
 
 #include "exec/control_flow.h"
 #include "exec/declare.h"
-#include "exec/opcodes.h"
-#include "exec/stores.h"
+#include "core/opcodes.h"
+#include "core/stores.h"
 #include "expr/evaluator.h"
-#include "expr/numeric.h"
+#include "core/numeric.h"
 #include "expr/variables.h"
 #include "support/errors.h"
 

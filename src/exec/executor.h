@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "exec/runtime.h"
+#include "core/runtime.h"
 
 namespace carrier {
 

@@ -7,7 +7,7 @@
 #include "exec/calls.h"
 #include "exec/executor.h"
 #include "exec/records.h"
-#include "exec/opcodes.h"
+#include "core/opcodes.h"
 #include "objects/members.h"
 #include "statements/console.h"
 #include "statements/output.h"

@@ -2,8 +2,8 @@
 
 #include "exec/calls.h"
 #include "exec/executor.h"
-#include "exec/stores.h"
-#include "expr/numeric.h"
+#include "core/stores.h"
+#include "core/numeric.h"
 #include "expr/variables.h"
 
 namespace carrier {

@@ -5,12 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "builtins/arguments.h"  // kMaxBuiltText
 #include "exec/calls.h"
-#include "exec/stores.h"
-#include "expr/numeric.h"
+#include "core/stores.h"
+#include "core/numeric.h"
 #include "expr/variables.h"
-#include "expr/tokens.h"
+#include "core/tokens.h"
 
 namespace carrier {
 namespace {

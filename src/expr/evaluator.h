@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "exec/runtime.h"
+#include "core/runtime.h"
 
 namespace carrier {
 

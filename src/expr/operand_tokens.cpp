@@ -5,7 +5,7 @@
 #include "expr/call_operands.h"
 #include "expr/evaluator.h"
 #include "expr/record_operands.h"
-#include "expr/tokens.h"
+#include "core/tokens.h"
 #include "expr/variables.h"
 
 namespace carrier {

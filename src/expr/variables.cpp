@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "expr/convert.h"
-#include "expr/numeric.h"
-#include "expr/tokens.h"
+#include "core/numeric.h"
+#include "core/tokens.h"
 #include "support/errors.h"
 
 namespace carrier {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "exec/stores.h"
+#include "core/stores.h"
 #include "expr/evaluator.h"
-#include "expr/tokens.h"
+#include "core/tokens.h"
 
 namespace carrier {
 

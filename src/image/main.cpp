@@ -3,6 +3,7 @@
 
 #include "image/program.h"
 #include "platform/process_setup.h"
+#include "platform/terminal/console_host.h"
 
 int main(int argc, char** argv) {
   carrier::prepareProcess();

@@ -9,6 +9,8 @@
 
 #include "exec/executor.h"
 #include "support/errors.h"
+#include "platform/printer.h"
+#include "platform/terminal/console_host.h"
 
 namespace carrier {
 namespace {

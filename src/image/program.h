@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "exec/runtime.h"
+#include "core/runtime.h"
 
 namespace carrier {
 

@@ -20,11 +20,11 @@
 #include <optional>
 #include <string>
 
-#include "exec/runtime.h"
+#include "core/runtime.h"
 #include "expr/evaluator.h"
 #include "objects/members.h"
 #include "objects/object_instance.h"
-#include "objects/object_kinds.h"
+#include "core/object_kinds.h"
 #include "objects/object_tables.h"
 #include "objects/socket_record.h"
 #include "platform/sockets.h"

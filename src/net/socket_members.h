@@ -3,7 +3,7 @@
 // accept, poll, receive, send and close sockets by their handle numbers.
 #pragma once
 
-#include "objects/member_table.h"
+#include "core/member_table.h"
 
 namespace carrier {
 

@@ -6,7 +6,7 @@
 #include "data/stream_members.h"
 #include "data/string_list_members.h"
 #include "net/socket_members.h"
-#include "objects/object_kinds.h"
+#include "core/object_kinds.h"
 #include "objects/win32_records.h"
 
 namespace carrier {

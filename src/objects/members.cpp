@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "expr/numeric.h"
-#include "objects/object_kinds.h"
+#include "core/numeric.h"
+#include "core/object_kinds.h"
 #include "objects/object_tables.h"
 
 namespace carrier {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "exec/runtime.h"
+#include "core/runtime.h"
 #include "expr/evaluator.h"
 
 namespace carrier {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "exec/stores.h"
+#include "core/stores.h"
 
 namespace carrier {
 

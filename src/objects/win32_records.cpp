@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "exec/runtime.h"
+#include "core/runtime.h"
 #include "expr/evaluator.h"
 #include "objects/members.h"
 #include "objects/object_tables.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "objects/member_table.h"
+#include "core/member_table.h"
 
 namespace carrier {
 

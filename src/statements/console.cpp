@@ -4,7 +4,7 @@
 
 #include "console/crt.h"
 #include "expr/evaluator.h"
-#include "expr/numeric.h"
+#include "core/numeric.h"
 #include "platform/process.h"
 
 namespace carrier {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "expr/evaluator.h"
-#include "expr/numeric.h"
+#include "core/numeric.h"
 #include "platform/paths.h"
 #include "platform/win_errors.h"
 #include "support/errors.h"

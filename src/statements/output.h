@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "exec/runtime.h"
+#include "core/runtime.h"
 
 namespace carrier {
 

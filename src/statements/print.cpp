@@ -3,8 +3,10 @@
 #include "console/crt.h"
 #include "expr/convert.h"
 #include "expr/evaluator.h"
-#include "expr/numeric.h"
+#include "core/numeric.h"
 #include "statements/output.h"
+#include "platform/printer.h"
+#include "platform/terminal/console_host.h"
 
 namespace carrier {
 namespace {

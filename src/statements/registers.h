@@ -1,7 +1,7 @@
 // The engine-wide value registers and the data cursor.
 #pragma once
 
-#include "exec/runtime.h"
+#include "core/runtime.h"
 
 namespace carrier {
 

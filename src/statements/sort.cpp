@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "expr/evaluator.h"
-#include "expr/numeric.h"
+#include "core/numeric.h"
 #include "expr/variables.h"
 
 namespace carrier {

@@ -2,10 +2,11 @@
 
 #include <cstdlib>
 
-#include "exec/runtime.h"
+#include "core/runtime.h"
 #include "expr/evaluator.h"
-#include "expr/numeric.h"
+#include "core/numeric.h"
 #include "support/errors.h"
+#include "platform/ports.h"
 
 namespace carrier {
 namespace {

@@ -11,10 +11,10 @@
 #include <iterator>
 #include <string>
 
-#include "builtins/functions.h"
-#include "exec/opcodes.h"
-#include "exec/stores.h"
-#include "expr/tokens.h"
+#include "core/functions.h"
+#include "core/opcodes.h"
+#include "core/stores.h"
+#include "core/tokens.h"
 #include "language_builder.h"
 #include "payload_builder.h"
 

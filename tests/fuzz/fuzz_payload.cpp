@@ -22,11 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "exec/runtime.h"
+#include "core/runtime.h"
 #include "platform/paths.h"
 #include "image/program.h"
 #include "platform/stdio.h"
 #include "support/errors.h"
+#include "statements/system.h"
 
 namespace {
 

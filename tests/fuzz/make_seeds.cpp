@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "builtins/functions.h"
-#include "exec/opcodes.h"
-#include "expr/tokens.h"
-#include "objects/object_kinds.h"
+#include "core/functions.h"
+#include "core/opcodes.h"
+#include "core/tokens.h"
+#include "core/object_kinds.h"
 #include "image/program.h"
 #include "payload_builder.h"
 #include "support/errors.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "exec/opcodes.h"
-#include "exec/runtime.h"
-#include "expr/tokens.h"
+#include "core/opcodes.h"
+#include "core/runtime.h"
+#include "core/tokens.h"
 #include "image/program.h"
 #include "payload_builder.h"
 #include "support/errors.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "exec/opcodes.h"
-#include "expr/tokens.h"
+#include "core/opcodes.h"
+#include "core/tokens.h"
 #include "image/program.h"
 #include "support/errors.h"
 

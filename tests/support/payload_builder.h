@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "exec/runtime.h"
+#include "core/runtime.h"
 
 namespace carrier::test {
 

@@ -11,7 +11,7 @@
 
 #include "asm/assembler.h"
 #include "asm/disassembler.h"
-#include "exec/stores.h"
+#include "core/stores.h"
 #include "language_builder.h"
 
 namespace carrier::test {

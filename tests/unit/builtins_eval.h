@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "builtins/functions.h"
-#include "exec/runtime.h"
+#include "core/functions.h"
+#include "core/runtime.h"
 #include "expr/evaluator.h"
-#include "expr/tokens.h"
+#include "core/tokens.h"
 #include "image/program.h"
 #include "payload_builder.h"
 #include "support/errors.h"

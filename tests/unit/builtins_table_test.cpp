@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "builtins/functions.h"
+#include "core/functions.h"
 
 namespace carrier::test {
 namespace {

@@ -2,6 +2,7 @@
 // variable-argument calls and the errors of calls.
 #include <gtest/gtest.h>
 
+#include "exec/calls.h"
 #include "calls_support.h"
 
 namespace carrier::test::calls {

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "console_support.h"
-#include "exec/stores.h"
+#include "core/stores.h"
 #include "language_builder.h"
+#include "platform/terminal/console_host.h"
 
 namespace carrier::test {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "console_support.h"
 #include "statements/console.h"
+#include "platform/ports.h"
 
 namespace carrier::test {
 namespace {

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "builtins/functions.h"
+#include "core/functions.h"
 #include "console/crt.h"
-#include "exec/opcodes.h"
-#include "exec/runtime.h"
-#include "expr/tokens.h"
+#include "core/opcodes.h"
+#include "core/runtime.h"
+#include "core/tokens.h"
 #include "image/program.h"
 #include "payload_builder.h"
+#include "platform/ports.h"
+#include "platform/terminal/console_host.h"
 
 namespace carrier::test {
 

@@ -1,7 +1,7 @@
 // Choice statements and local calls.
 #include <gtest/gtest.h>
 
-#include "exec/stores.h"
+#include "core/stores.h"
 #include "language_builder.h"
 
 namespace carrier::test {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "exec/opcodes.h"
+#include "core/opcodes.h"
 #include "expr/evaluator.h"
-#include "expr/tokens.h"
+#include "core/tokens.h"
 #include "image/program.h"
 #include "payload_builder.h"
 #include "support/errors.h"

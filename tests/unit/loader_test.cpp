@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "exec/opcodes.h"
+#include "core/opcodes.h"
 #include "image/program.h"
 #include "payload_builder.h"
 #include "support/errors.h"

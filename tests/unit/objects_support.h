@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "exec/opcodes.h"
-#include "expr/tokens.h"
+#include "core/opcodes.h"
+#include "core/tokens.h"
 #include "language_builder.h"
-#include "objects/object_kinds.h"
+#include "core/object_kinds.h"
 #include "payload_builder.h"
 #include "system_support.h"
 

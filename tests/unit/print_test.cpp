@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "exec/opcodes.h"
-#include "expr/tokens.h"
+#include "core/opcodes.h"
+#include "core/tokens.h"
 #include "payload_builder.h"
 
 namespace carrier::test {

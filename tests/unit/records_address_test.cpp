@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "builtins/functions.h"
+#include "core/functions.h"
 #include "platform/memory.h"
 #include "records_support.h"
 

@@ -3,6 +3,7 @@
 // of arrays of records, and the limits.
 #include <gtest/gtest.h>
 
+#include "exec/records.h"
 #include "records_support.h"
 
 namespace carrier::test::records {

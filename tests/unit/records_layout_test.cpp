@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "exec/records.h"
 #include "records_support.h"
 
 namespace carrier::test::records {

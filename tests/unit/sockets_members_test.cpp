@@ -13,8 +13,9 @@
 #include <sstream>
 #include <vector>
 
-#include "builtins/functions.h"
+#include "core/functions.h"
 #include "sockets_support.h"
+#include "platform/sockets.h"
 
 namespace carrier::test {
 namespace {

@@ -17,10 +17,11 @@
 #include <string>
 #include <thread>
 
-#include "exec/runtime.h"
+#include "core/runtime.h"
 #include "image/program.h"
 #include "objects/socket_record.h"
 #include "objects_support.h"
+#include "objects/object_tables.h"
 
 namespace carrier::test::net {
 

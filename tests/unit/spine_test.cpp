@@ -1,8 +1,8 @@
 // The statement loop, the loader and the print statements, end to end.
 #include <gtest/gtest.h>
 
-#include "exec/opcodes.h"
-#include "expr/tokens.h"
+#include "core/opcodes.h"
+#include "core/tokens.h"
 #include "payload_builder.h"
 
 namespace carrier::test {

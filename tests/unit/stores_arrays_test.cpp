@@ -2,7 +2,7 @@
 // reads and stores inside and outside the stores, filling.
 #include <gtest/gtest.h>
 
-#include "exec/stores.h"
+#include "core/stores.h"
 #include "language_builder.h"
 
 namespace carrier::test {

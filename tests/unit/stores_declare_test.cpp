@@ -2,7 +2,7 @@
 // strings, variants, and the forms that read nothing further.
 #include <gtest/gtest.h>
 
-#include "exec/stores.h"
+#include "core/stores.h"
 #include "language_builder.h"
 
 namespace carrier::test {

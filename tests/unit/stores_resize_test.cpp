@@ -1,7 +1,7 @@
 // Re-dimensioning arrays: the preserve rules of every store kind.
 #include <gtest/gtest.h>
 
-#include "exec/stores.h"
+#include "core/stores.h"
 #include "language_builder.h"
 
 namespace carrier::test {

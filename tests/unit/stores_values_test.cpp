@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "exec/stores.h"
+#include "core/stores.h"
 #include "language_builder.h"
 
 namespace carrier::test {

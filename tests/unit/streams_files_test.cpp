@@ -3,9 +3,10 @@
 // copying, resources, single bytes, and the errors of each.
 #include <gtest/gtest.h>
 
-#include "builtins/functions.h"
+#include "core/functions.h"
 #include "data/stream.h"
 #include "objects_support.h"
+#include "objects/object_tables.h"
 
 namespace carrier::test {
 namespace {

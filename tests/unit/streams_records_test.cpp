@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "data/stream_members.h"
-#include "objects/object_kinds.h"
+#include "core/object_kinds.h"
 #include "records_support.h"
 
 namespace carrier::test {

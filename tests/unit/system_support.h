@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "builtins/functions.h"
-#include "exec/opcodes.h"
-#include "exec/runtime.h"
-#include "expr/tokens.h"
+#include "core/functions.h"
+#include "core/opcodes.h"
+#include "core/runtime.h"
+#include "core/tokens.h"
 #include "image/program.h"
 #include "payload_builder.h"
 #include "platform/stdio.h"

@@ -13,6 +13,7 @@
 #include "calls_support.h"
 #include "platform/memory.h"
 #include "system_support.h"
+#include "platform/ports.h"
 
 namespace carrier::test {
 namespace {

@@ -12,9 +12,9 @@
 #include "asm/disassembler.h"
 #include "asm/form_io.h"
 #include "asm/forms.h"
-#include "builtins/functions.h"
-#include "exec/opcodes.h"
-#include "expr/tokens.h"
+#include "core/functions.h"
+#include "core/opcodes.h"
+#include "core/tokens.h"
 #include "payload_builder.h"
 
 namespace carrier::tools {

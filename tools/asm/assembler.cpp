@@ -9,8 +9,8 @@
 #include "asm/form_io.h"
 #include "asm/forms.h"
 #include "asm/numbers.h"
-#include "exec/opcodes.h"
-#include "expr/tokens.h"
+#include "core/opcodes.h"
+#include "core/tokens.h"
 
 namespace carrier::tools {
 namespace {

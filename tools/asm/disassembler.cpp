@@ -7,9 +7,9 @@
 #include "asm/form_io.h"
 #include "asm/forms.h"
 #include "asm/numbers.h"
-#include "builtins/functions.h"
-#include "exec/opcodes.h"
-#include "expr/tokens.h"
+#include "core/functions.h"
+#include "core/opcodes.h"
+#include "core/tokens.h"
 
 namespace carrier::tools {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <unordered_map>
 
-#include "builtins/functions.h"
-#include "exec/opcodes.h"
-#include "expr/tokens.h"
-#include "objects/member_table.h"
-#include "objects/object_kinds.h"
+#include "core/functions.h"
+#include "core/opcodes.h"
+#include "core/tokens.h"
+#include "core/member_table.h"
+#include "core/object_kinds.h"
 
 namespace carrier::tools {
 namespace {

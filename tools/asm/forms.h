@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "asm/form_io.h"
-#include "expr/tokens.h"
+#include "core/tokens.h"
 
 namespace carrier::tools {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "exec/opcodes.h"
+#include "core/opcodes.h"
 
 namespace carrier {
 

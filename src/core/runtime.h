@@ -9,22 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "builtins/random_generator.h"
-#include "console/crt.h"
-#include "exec/calls.h"
-#include "exec/records.h"
-#include "exec/stores.h"
-#include "image/code_stream.h"
-#include "objects/object_tables.h"
-#include "platform/ports.h"
-#include "platform/printer.h"
-#include "platform/sockets.h"
+#include "core/call_state.h"
+#include "core/code_stream.h"
+#include "core/random_generator.h"
+#include "core/record_state.h"
+#include "core/stores.h"
 #include "platform/stdio.h"
-#include "platform/terminal/console_host.h"
-#include "statements/system.h"
 #include "support/stack_guard.h"
 
 namespace carrier {
+
+// Subsystem state, held behind pointers so that a change to a subsystem's
+// header does not rebuild the interpreter.
+struct SystemState;
+class ObjectTables;
+class ConsoleHost;
+struct Crt;
+class PortSpace;
+class PrinterOutput;
+class Sockets;
 
 // An expression's value: a number and a string; the ResultKind says which.
 struct EvalResult {
@@ -78,15 +81,28 @@ class Runtime {
   Stores stores;            // variable stores, descriptors, CallFrames, control-flow stacks
   RecordStore records;      // the record-instance list and the arrays of records
   CallState calls;          // ArgumentSlots, ReturnStack, FunctionResult, VarArg arrays
-  SystemState system;       // checked raw memory, started programs, the directory search
-  ObjectTables objects;     // object tables, fixed tables, stream and string-list scratch
+
+ private:
+  // The owners of the subsystem state; the references below name them. They
+  // are made in the order listed and destroyed in the reverse order.
+  std::unique_ptr<SystemState> systemState_;
+  std::unique_ptr<ObjectTables> objectTables_;
+  std::unique_ptr<ConsoleHost> consoleHost_;
+  std::unique_ptr<Crt> crt_;
+  std::unique_ptr<PortSpace> ports_;
+  std::unique_ptr<PrinterOutput> printer_;
+  std::unique_ptr<Sockets> sockets_;
+
+ public:
+  SystemState& system;      // checked raw memory, started programs, the directory search
+  ObjectTables& objects;    // object tables, fixed tables, stream and string-list scratch
 
   HostIo io;                // standard handles
-  ConsoleHost console;      // standard output and input: the screen buffer, terminal and keys
-  Crt crt;                  // the console screen unit: text attribute, pages, raw-key mode
-  PortSpace ports{&console};  // I/O ports: the emulated speaker sounds through the console
-  PrinterOutput printer;    // the printer text device and its open flag
-  Sockets sockets;          // the program's socket handles and their descriptors
+  ConsoleHost& console;     // standard output and input: the screen buffer, terminal and keys
+  Crt& crt;                 // the console screen unit: text attribute, pages, raw-key mode
+  PortSpace& ports;         // I/O ports: the emulated speaker sounds through the console
+  PrinterOutput& printer;   // the printer text device and its open flag
+  Sockets& sockets;         // the program's socket handles and their descriptors
 
   RuntimePolicy policy;
   int64_t stepsLeft = -1;   // remaining statement budget (-1: unlimited)

@@ -1,8 +1,8 @@
-#include "exec/opcodes.h"
+#include "core/opcodes.h"
 
 #include <array>
 
-#include "expr/tokens.h"
+#include "core/tokens.h"
 
 namespace carrier {
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "expr/numeric.h"
-#include "image/code_stream.h"
+#include "core/numeric.h"
+#include "core/code_stream.h"
 
 namespace carrier {
 
@@ -48,6 +48,9 @@ inline constexpr std::array<int32_t, kValueTypeCount> kValueSize = {0, 1, 2, 4, 
 
 // The memory all stores of one Runtime may take together. A declaration or
 // store beyond it raises EOutOfMemory "Out of memory" instead of letting
+// The longest string a built-in function or an expression builds (256 MiB).
+inline constexpr int64_t kMaxBuiltText = int64_t{1} << 28;
+
 // the process die.
 struct MemoryBudget {
   static constexpr int64_t kDefaultLimit = int64_t{1} << 30;  // 1 GiB

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "objects/member_table.h"
+#include "core/member_table.h"
 
 namespace carrier {
 

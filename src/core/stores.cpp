@@ -1,12 +1,12 @@
-#include "exec/stores.h"
+#include "core/stores.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <new>
 
-#include "exec/runtime.h"
-#include "expr/numeric.h"
+#include "core/runtime.h"
+#include "core/numeric.h"
 #include "support/errors.h"
 
 namespace carrier {
