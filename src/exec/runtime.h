@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "exec/stores.h"
 #include "image/code_stream.h"
 #include "objects/object_tables.h"
+#include "platform/audio.h"
+#include "platform/handles.h"
+#include "platform/message_pump.h"
+#include "platform/metrics.h"
 #include "platform/ports.h"
 #include "platform/printer.h"
 #include "platform/sockets.h"
@@ -25,6 +30,9 @@
 #include "support/stack_guard.h"
 
 namespace carrier {
+
+class Automation;
+class WindowSystem;
 
 // An expression's value: a number and a string; the ResultKind says which.
 struct EvalResult {
@@ -79,12 +87,26 @@ class Runtime {
   RecordStore records;      // the record-instance list and the arrays of records
   CallState calls;          // ArgumentSlots, ReturnStack, FunctionResult, VarArg arrays
   SystemState system;       // checked raw memory, started programs, the directory search
+
+  // --- Platform services. Declared before the object tables, so that
+  // objects and their peers go first, while the window system, the handle
+  // table and the pump they talk to still exist.
+  std::unique_ptr<WindowSystem> windows;  // the window system; see windowSystem()
+  HandleTable handles;                    // every window, menu, font, ... handle number
+  MessagePump pump{handles};              // messages, timers and descriptor watches
+  SystemMetrics metrics;                  // the metrics model (screen size from the window system)
+  std::unique_ptr<Audio> audio;           // wave sounds and the speaker tone
+  std::unique_ptr<Automation> automation; // automation servers
+  std::exception_ptr pendingEventError;   // an untrapped handler's error, until re-raised
+  // --- End of the platform services.
+
   ObjectTables objects;     // object tables, fixed tables, stream and string-list scratch
 
   HostIo io;                // standard handles
   ConsoleHost console;      // standard output and input: the screen buffer, terminal and keys
   Crt crt;                  // the console screen unit: text attribute, pages, raw-key mode
-  PortSpace ports{&console};  // I/O ports: the emulated speaker sounds through the console
+  SpeakerTone speakerTone{audio, console};  // the speaker's tone: audio, else the console's bell
+  PortSpace ports{&speakerTone};  // I/O ports: the emulated speaker
   PrinterOutput printer;    // the printer text device and its open flag
   Sockets sockets;          // the program's socket handles and their descriptors
 
@@ -94,6 +116,10 @@ class Runtime {
 
   // Writes everything buffered for the standard handles.
   void flushOutput();
+
+  // The window system in use: the console-only one until a graphical back
+  // end is installed into windows.
+  WindowSystem& windowSystem();
 };
 
 }  // namespace carrier

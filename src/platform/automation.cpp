@@ -11,12 +11,12 @@ class ConsoleAutomation final : public Automation {
   AutomationResult invoke(int32_t, int32_t, InvokeKind, std::span<const AutomationValue>,
                           AutomationValue& result) override {
     result = AutomationValue{};
-    return {.status = AutomationStatus::UnknownObject};  // no object was ever made
+    return AutomationResult::of(AutomationStatus::UnknownObject);  // no object was ever made
   }
   bool release(int32_t) override { return false; }
 
  private:
-  static AutomationResult unavailable() { return {.status = AutomationStatus::ServerUnavailable}; }
+  static AutomationResult unavailable() { return AutomationResult::of(AutomationStatus::ServerUnavailable); }
 };
 
 }  // namespace

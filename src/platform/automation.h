@@ -21,14 +21,23 @@ struct AutomationValue {
   std::string text;     // String: program bytes
   bool flag = false;    // Boolean
 
-  static AutomationValue ofInteger(int32_t v) { return {.type = Type::Integer, .integer = v}; }
-  static AutomationValue ofDouble(double v) { return {.type = Type::Double, .number = v}; }
+  static AutomationValue ofInteger(int32_t v) { return make(Type::Integer, [&](auto& x) { x.integer = v; }); }
+  static AutomationValue ofDouble(double v) { return make(Type::Double, [&](auto& x) { x.number = v; }); }
   static AutomationValue ofString(std::string v) {
-    return {.type = Type::String, .text = std::move(v)};
+    return make(Type::String, [&](auto& x) { x.text = std::move(v); });
   }
-  static AutomationValue ofBoolean(bool v) { return {.type = Type::Boolean, .flag = v}; }
+  static AutomationValue ofBoolean(bool v) { return make(Type::Boolean, [&](auto& x) { x.flag = v; }); }
   static AutomationValue ofObject(int32_t object) {
-    return {.type = Type::Object, .integer = object};
+    return make(Type::Object, [&](auto& x) { x.integer = object; });
+  }
+
+ private:
+  template <typename Fill>
+  static AutomationValue make(Type type, Fill fill) {
+    AutomationValue value;
+    value.type = type;
+    fill(value);
+    return value;
   }
 };
 
@@ -46,6 +55,11 @@ struct AutomationResult {
   int32_t object = 0;   // create and attach: the new object's number (above 0)
   std::string message;  // the server's own words for Failed, program bytes
   bool ok() const { return status == AutomationStatus::Ok; }
+  static AutomationResult of(AutomationStatus status) {
+    AutomationResult result;
+    result.status = status;
+    return result;
+  }
 };
 
 enum class InvokeKind : uint8_t { Method, PropertyGet, PropertyPut };
