@@ -36,7 +36,7 @@ class HandleTable {
   // A new handle for payload (a pointer or number the owner keeps), or 0
   // when every number is in use.
   int32_t allocate(HandleType type, uintptr_t payload);
-  int32_t allocate(HandleType type, const void* payload) {
+  int32_t allocatePointer(HandleType type, const void* payload) {
     return allocate(type, reinterpret_cast<uintptr_t>(payload));
   }
   // The payload of a live handle of that type; nothing for a dead handle,

@@ -30,7 +30,7 @@ TEST(HandleTable, HandlesAreDistinctNonZeroAndLookLikeHandles) {
 TEST(HandleTable, LookupsCheckTypeAndLife) {
   HandleTable table;
   int payload = 0;
-  int32_t window = table.allocate(HandleType::Window, &payload);
+  int32_t window = table.allocatePointer(HandleType::Window, &payload);
   int32_t font = table.allocate(HandleType::Font, 77);
   EXPECT_EQ(table.lookup(window, HandleType::Window), reinterpret_cast<uintptr_t>(&payload));
   EXPECT_EQ(table.lookup(font, HandleType::Font), 77u);
