@@ -62,10 +62,16 @@ void raisePendingEvent(Runtime& rt) {
   std::rethrow_exception(error);
 }
 
-Runtime* currentRuntime() { return current; }
+Runtime* currentRuntime() {
+  return current;
+}
 
-CurrentRuntimeScope::CurrentRuntimeScope(Runtime& rt) : previous_(current) { current = &rt; }
+CurrentRuntimeScope::CurrentRuntimeScope(Runtime& rt) : previous_(current) {
+  current = &rt;
+}
 
-CurrentRuntimeScope::~CurrentRuntimeScope() { current = previous_; }
+CurrentRuntimeScope::~CurrentRuntimeScope() {
+  current = previous_;
+}
 
 }  // namespace carrier

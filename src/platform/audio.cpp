@@ -14,7 +14,9 @@ class ConsoleAudio final : public Audio {
 
 }  // namespace
 
-std::unique_ptr<Audio> makeConsoleAudio() { return std::make_unique<ConsoleAudio>(); }
+std::unique_ptr<Audio> makeConsoleAudio() {
+  return std::make_unique<ConsoleAudio>();
+}
 
 void SpeakerTone::startTone(double hertz) {
   Audio* audio = audio_.get();

@@ -16,11 +16,15 @@ class ConsoleAutomation final : public Automation {
   bool release(int32_t) override { return false; }
 
  private:
-  static AutomationResult unavailable() { return AutomationResult::of(AutomationStatus::ServerUnavailable); }
+  static AutomationResult unavailable() {
+    return AutomationResult::of(AutomationStatus::ServerUnavailable);
+  }
 };
 
 }  // namespace
 
-std::unique_ptr<Automation> makeConsoleAutomation() { return std::make_unique<ConsoleAutomation>(); }
+std::unique_ptr<Automation> makeConsoleAutomation() {
+  return std::make_unique<ConsoleAutomation>();
+}
 
 }  // namespace carrier

@@ -21,12 +21,18 @@ struct AutomationValue {
   std::string text;     // String: program bytes
   bool flag = false;    // Boolean
 
-  static AutomationValue ofInteger(int32_t v) { return make(Type::Integer, [&](auto& x) { x.integer = v; }); }
-  static AutomationValue ofDouble(double v) { return make(Type::Double, [&](auto& x) { x.number = v; }); }
+  static AutomationValue ofInteger(int32_t v) {
+    return make(Type::Integer, [&](auto& x) { x.integer = v; });
+  }
+  static AutomationValue ofDouble(double v) {
+    return make(Type::Double, [&](auto& x) { x.number = v; });
+  }
   static AutomationValue ofString(std::string v) {
     return make(Type::String, [&](auto& x) { x.text = std::move(v); });
   }
-  static AutomationValue ofBoolean(bool v) { return make(Type::Boolean, [&](auto& x) { x.flag = v; }); }
+  static AutomationValue ofBoolean(bool v) {
+    return make(Type::Boolean, [&](auto& x) { x.flag = v; });
+  }
   static AutomationValue ofObject(int32_t object) {
     return make(Type::Object, [&](auto& x) { x.integer = object; });
   }

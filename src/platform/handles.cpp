@@ -28,7 +28,9 @@ bool HandleTable::update(int32_t handle, HandleType type, uintptr_t payload) {
   return true;
 }
 
-bool HandleTable::release(int32_t handle) { return live_.erase(handle) > 0; }
+bool HandleTable::release(int32_t handle) {
+  return live_.erase(handle) > 0;
+}
 
 std::optional<HandleType> HandleTable::typeOf(int32_t handle) const {
   auto found = live_.find(handle);

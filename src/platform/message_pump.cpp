@@ -12,7 +12,9 @@ namespace {
 
 constexpr int32_t kMinimumIntervalMs = 10;
 
-uint64_t nowMs() { return fineCounter() / 1'000'000; }
+uint64_t nowMs() {
+  return fineCounter() / 1'000'000;
+}
 
 // The next free id after from, skipping live ones; ids stay above 0.
 template <typename Map>
@@ -111,17 +113,22 @@ int32_t MessagePump::setTimer(int32_t intervalMs, std::function<void()> callback
   return id;
 }
 
-bool MessagePump::killTimer(int32_t id) { return timers_.erase(id) > 0; }
+bool MessagePump::killTimer(int32_t id) {
+  return timers_.erase(id) > 0;
+}
 
 int32_t MessagePump::watch(int fd, uint32_t events, std::function<void(int, uint32_t)> callback) {
   if (fd < 0 || !callback || toPollEvents(events) == 0) return 0;
   int32_t id = freeId(watches_, nextWatch_);
-  watches_.emplace(id, Watch{fd, events,
-                             std::make_shared<std::function<void(int, uint32_t)>>(std::move(callback))});
+  watches_.emplace(
+      id,
+      Watch{fd, events, std::make_shared<std::function<void(int, uint32_t)>>(std::move(callback))});
   return id;
 }
 
-bool MessagePump::unwatch(int32_t id) { return watches_.erase(id) > 0; }
+bool MessagePump::unwatch(int32_t id) {
+  return watches_.erase(id) > 0;
+}
 
 int MessagePump::timeToNextTimer() const {
   if (timers_.empty()) return -1;

@@ -11,23 +11,23 @@ constexpr int kTaskbarHeight = 40;  // a choice: the Windows 10 taskbar at 96 dp
 constexpr int kMetricCount = 96;
 constexpr std::array<int32_t, kMetricCount> kFixed = [] {
   std::array<int32_t, kMetricCount> m{};
-  m[2] = 17;   // SM_CXVSCROLL
-  m[3] = 17;   // SM_CYHSCROLL
-  m[4] = 23;   // SM_CYCAPTION
-  m[5] = 1;    // SM_CXBORDER
-  m[6] = 1;    // SM_CYBORDER
-  m[7] = 3;    // SM_CXDLGFRAME
-  m[8] = 3;    // SM_CYDLGFRAME
-  m[9] = 17;   // SM_CYVTHUMB
-  m[10] = 17;  // SM_CXHTHUMB
-  m[11] = 32;  // SM_CXICON
-  m[12] = 32;  // SM_CYICON
-  m[13] = 32;  // SM_CXCURSOR
-  m[14] = 32;  // SM_CYCURSOR
-  m[15] = 20;  // SM_CYMENU
-  m[19] = 1;   // SM_MOUSEPRESENT
-  m[20] = 17;  // SM_CYVSCROLL
-  m[21] = 17;  // SM_CXHSCROLL
+  m[2] = 17;    // SM_CXVSCROLL
+  m[3] = 17;    // SM_CYHSCROLL
+  m[4] = 23;    // SM_CYCAPTION
+  m[5] = 1;     // SM_CXBORDER
+  m[6] = 1;     // SM_CYBORDER
+  m[7] = 3;     // SM_CXDLGFRAME
+  m[8] = 3;     // SM_CYDLGFRAME
+  m[9] = 17;    // SM_CYVTHUMB
+  m[10] = 17;   // SM_CXHTHUMB
+  m[11] = 32;   // SM_CXICON
+  m[12] = 32;   // SM_CYICON
+  m[13] = 32;   // SM_CXCURSOR
+  m[14] = 32;   // SM_CYCURSOR
+  m[15] = 20;   // SM_CYMENU
+  m[19] = 1;    // SM_MOUSEPRESENT
+  m[20] = 17;   // SM_CYVSCROLL
+  m[21] = 17;   // SM_CXHSCROLL
   m[28] = 136;  // SM_CXMIN
   m[29] = 39;   // SM_CYMIN
   m[30] = 36;   // SM_CXSIZE: caption button width
@@ -109,11 +109,11 @@ constexpr std::array<uint32_t, kSystemColourCount> kSystemColours = {
 
 int32_t SystemMetrics::value(int index) const {
   switch (index) {
-    case 0:  // SM_CXSCREEN
+    case 0:   // SM_CXSCREEN
     case 16:  // SM_CXFULLSCREEN
     case 78:  // SM_CXVIRTUALSCREEN
       return width_;
-    case 1:  // SM_CYSCREEN
+    case 1:   // SM_CYSCREEN
     case 79:  // SM_CYVIRTUALSCREEN
       return height_;
     case 17:  // SM_CYFULLSCREEN: above the taskbar, below a caption
@@ -126,8 +126,7 @@ int32_t SystemMetrics::value(int index) const {
       return width_ + 16;
     case 62:  // SM_CYMAXIMIZED
       return height_ - kTaskbarHeight + 16;
-    default:
-      return index >= 0 && index < kMetricCount ? kFixed[index] : 0;
+    default: return index >= 0 && index < kMetricCount ? kFixed[index] : 0;
   }
 }
 
@@ -137,7 +136,9 @@ void SystemMetrics::setScreenSize(int32_t width, int32_t height) {
   height_ = height;
 }
 
-int32_t systemMetric(int index) { return SystemMetrics().value(index); }
+int32_t systemMetric(int index) {
+  return SystemMetrics().value(index);
+}
 
 uint32_t systemColour(int index) {
   return index >= 0 && index < kSystemColourCount ? kSystemColours[index] : 0;

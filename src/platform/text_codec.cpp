@@ -68,12 +68,15 @@ size_t decodeUtf8(std::string_view text, size_t at, char32_t& c) {
   return length;
 }
 
-std::string iconvName(int codePage) { return "CP" + std::to_string(codePage); }
+std::string iconvName(int codePage) {
+  return "CP" + std::to_string(codePage);
+}
 
 // An iconv descriptor closed when it leaves scope.
 class Converter {
  public:
-  Converter(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {}
+  Converter(const std::string& to, const std::string& from)
+      : cd_(iconv_open(to.c_str(), from.c_str())) {}
   ~Converter() {
     if (valid()) iconv_close(cd_);
   }
@@ -157,7 +160,8 @@ bool TextCodec::loadSingleByte(int codePage) {
   for (int b = 0; b < 256; ++b) {
     if (!undefined[b]) continue;
     bool taken = false;
-    for (int k = 0; k < 256 && !taken; ++k) taken = !undefined[k] && table[k] == static_cast<char32_t>(b);
+    for (int k = 0; k < 256 && !taken; ++k)
+      taken = !undefined[k] && table[k] == static_cast<char32_t>(b);
     table[b] = taken ? kReplacement : static_cast<char32_t>(b);
   }
   toUnicode_ = table;
@@ -229,7 +233,11 @@ const TextCodec& ansiCodec() {
   return codec;
 }
 
-std::string bytesToUtf8(std::string_view bytes) { return ansiCodec().toUtf8(bytes); }
-std::string utf8ToBytes(std::string_view utf8) { return ansiCodec().fromUtf8(utf8); }
+std::string bytesToUtf8(std::string_view bytes) {
+  return ansiCodec().toUtf8(bytes);
+}
+std::string utf8ToBytes(std::string_view utf8) {
+  return ansiCodec().fromUtf8(utf8);
+}
 
 }  // namespace carrier

@@ -51,12 +51,12 @@ struct WindowRect {
 
 // What a window is made from.
 struct WindowSpec {
-  int32_t parent = 0;      // 0: a top-level window; otherwise the parent window's handle
-  uint32_t style = 0;      // the Win32 style bits (WS_CAPTION, WS_CHILD, ...)
-  uint32_t exStyle = 0;    // the extended style bits
+  int32_t parent = 0;    // 0: a top-level window; otherwise the parent window's handle
+  uint32_t style = 0;    // the Win32 style bits (WS_CAPTION, WS_CHILD, ...)
+  uint32_t exStyle = 0;  // the extended style bits
   WindowBounds bounds;
-  std::string caption;     // program bytes
-  uint32_t background = 0; // COLORREF of the client area
+  std::string caption;      // program bytes
+  uint32_t background = 0;  // COLORREF of the client area
 };
 
 // A menu item; caption "-" makes a separator.

@@ -12,9 +12,9 @@ namespace {
 TEST(HandleTable, HandlesAreDistinctNonZeroAndLookLikeHandles) {
   HandleTable table;
   std::set<int32_t> seen;
-  const HandleType types[] = {HandleType::Window,  HandleType::Menu,   HandleType::DeviceContext,
-                              HandleType::Font,    HandleType::Icon,   HandleType::Cursor,
-                              HandleType::Bitmap,  HandleType::Region, HandleType::GlobalMemory,
+  const HandleType types[] = {HandleType::Window, HandleType::Menu,   HandleType::DeviceContext,
+                              HandleType::Font,   HandleType::Icon,   HandleType::Cursor,
+                              HandleType::Bitmap, HandleType::Region, HandleType::GlobalMemory,
                               HandleType::Module};
   for (int round = 0; round < 3; ++round)
     for (HandleType type : types) {
@@ -73,9 +73,9 @@ TEST(Metrics, WindowsTenValuesAt96Dpi) {
     int32_t value;
   };
   const Case cases[] = {
-      {0, 1024}, {1, 768}, {2, 17}, {3, 17}, {4, 23}, {5, 1},  {6, 1},  {7, 3},  {8, 3},
-      {11, 32},  {12, 32}, {13, 32}, {15, 20}, {32, 4}, {33, 4}, {36, 4}, {37, 4}, {49, 16},
-      {50, 16},  {92, 4},  {-1, 0},  {96, 0},  {1000, 0},
+      {0, 1024}, {1, 768}, {2, 17},  {3, 17},  {4, 23},  {5, 1},  {6, 1},    {7, 3},
+      {8, 3},    {11, 32}, {12, 32}, {13, 32}, {15, 20}, {32, 4}, {33, 4},   {36, 4},
+      {37, 4},   {49, 16}, {50, 16}, {92, 4},  {-1, 0},  {96, 0}, {1000, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(systemMetric(c.index), c.value) << c.index;
   // The sizing frame a form shows: frame plus padded border.
@@ -98,16 +98,15 @@ TEST(Metrics, SystemColoursResolveAndOthersPassThrough) {
     uint32_t resolved;
   };
   const Case cases[] = {
-      {0x8000000F, 0xF0F0F0},  // clBtnFace
-      {0x80000005, 0xFFFFFF},  // clWindow
-      {0x80000008, 0x000000},  // clWindowText
-      {0x8000000D, 0xD77800},  // clHighlight
-      {0x80000018, 0xE1FFFF},  // clInfoBk
-      {0x8000001E, 0xF0F0F0},  // COLOR_MENUBAR, the last row
-      {0x8000001F, 0},         // beyond the table: black
-      {0x800000FF, 0},
-      {0x00123456, 0x123456},  // plain colours pass through
-      {0x02123456, 0x123456},  // other high bytes are dropped
+      {0x8000000F, 0xF0F0F0},                          // clBtnFace
+      {0x80000005, 0xFFFFFF},                          // clWindow
+      {0x80000008, 0x000000},                          // clWindowText
+      {0x8000000D, 0xD77800},                          // clHighlight
+      {0x80000018, 0xE1FFFF},                          // clInfoBk
+      {0x8000001E, 0xF0F0F0},                          // COLOR_MENUBAR, the last row
+      {0x8000001F, 0},                                 // beyond the table: black
+      {0x800000FF, 0},        {0x00123456, 0x123456},  // plain colours pass through
+      {0x02123456, 0x123456},                          // other high bytes are dropped
   };
   for (const Case& c : cases)
     EXPECT_EQ(resolveColour(static_cast<int32_t>(c.colour)), c.resolved) << std::hex << c.colour;

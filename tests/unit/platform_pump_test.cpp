@@ -81,8 +81,12 @@ TEST_F(PumpFixture, PeekFiltersAndRemoves) {
     std::optional<uint32_t> first;
   };
   const Case cases[] = {
-      {{0, 0, 0}, 10},    {{b, 0, 0}, 20},  {{-1, 0, 0}, 30}, {{a, 15, 50}, 40},
-      {{0, 21, 29}, std::nullopt}, {{a, 20, 20}, std::nullopt},
+      {{0, 0, 0}, 10},
+      {{b, 0, 0}, 20},
+      {{-1, 0, 0}, 30},
+      {{a, 15, 50}, 40},
+      {{0, 21, 29}, std::nullopt},
+      {{a, 20, 20}, std::nullopt},
   };
   for (const Case& c : cases) {
     std::optional<WindowMessage> m = pump.peek(c.filter, false);

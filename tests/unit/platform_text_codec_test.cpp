@@ -56,16 +56,16 @@ TEST(TextCodec, UnmappableAndMalformedBecomeQuestionMarks) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"\xD0\x96", "?"},                 // Cyrillic Zhe: not in 1252
-      {"a\xF0\x9F\x98\x80z", "a?z"},     // beyond the BMP
-      {"\xEF\xBF\xBD", "?"},             // the replacement character itself
-      {"\xC3", "?"},                     // truncated at the end
-      {"\xC3x", "?x"},                   // continuation missing
-      {"\xFF\xFE", "??"},                // bytes that never start a character
-      {"\x80", "?"},                     // a stray continuation byte
-      {"\xC0\xAF", "??"},                // an overlong form
-      {"\xED\xA0\x80", "???"},           // a surrogate
-      {"\xF4\x90\x80\x80", "????"},      // beyond U+10FFFF
+      {"\xD0\x96", "?"},              // Cyrillic Zhe: not in 1252
+      {"a\xF0\x9F\x98\x80z", "a?z"},  // beyond the BMP
+      {"\xEF\xBF\xBD", "?"},          // the replacement character itself
+      {"\xC3", "?"},                  // truncated at the end
+      {"\xC3x", "?x"},                // continuation missing
+      {"\xFF\xFE", "??"},             // bytes that never start a character
+      {"\x80", "?"},                  // a stray continuation byte
+      {"\xC0\xAF", "??"},             // an overlong form
+      {"\xED\xA0\x80", "???"},        // a surrogate
+      {"\xF4\x90\x80\x80", "????"},   // beyond U+10FFFF
   };
   for (const Case& c : cases) EXPECT_EQ(codec.fromUtf8(c.utf8), c.bytes) << c.utf8;
 }
