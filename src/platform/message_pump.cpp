@@ -227,6 +227,9 @@ bool MessagePump::waitForWork(int timeoutMs) {
   int limit = timeoutMs < 0 ? timerMs : timerMs < 0 ? timeoutMs : std::min(timeoutMs, timerMs);
   std::vector<pollfd> fds;
   for (const auto& [id, w] : watches_) fds.push_back(pollfd{w.fd, toPollEvents(w.events), 0});
+  // Without a driver, a timer or a watch nothing can ever arrive: waiting
+  // for ever would hang.
+  if (limit < 0 && fds.empty() && driver_ == nullptr) return false;
   WaitResult result = waitOn(fds, limit);
   if (result == WaitResult::Ready || !queue_.empty()) return true;
   return timeToNextTimer() == 0;

@@ -117,7 +117,8 @@ class MessagePump {
   WaitResult waitFor(int fd, short events, int timeoutMs);
   WaitResult waitReadable(int fd, int timeoutMs) { return waitFor(fd, POLLIN, timeoutMs); }
   // Waits until something is pending (a queued message, a due timer, a
-  // ready watch) or timeoutMs passes; true when something is.
+  // ready watch) or timeoutMs passes; true when something is. With nothing
+  // that could arrive (no driver, timer or watch) it gives false at once.
   bool waitForWork(int timeoutMs);
 
   void installDriver(PumpDriver* driver) { driver_ = driver; }

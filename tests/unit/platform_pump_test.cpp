@@ -163,6 +163,13 @@ TEST_F(PumpFixture, WatchesReportReadyDescriptors) {
   close(fds[1]);
 }
 
+TEST_F(PumpFixture, WaitingForWorkThatCannotComeReturns) {
+  EXPECT_FALSE(pump.waitForWork(-1));
+  int32_t a = window("a");
+  pump.post({a, 1, 0, 0});
+  EXPECT_TRUE(pump.waitForWork(-1));
+}
+
 TEST_F(PumpFixture, WaitReadableTimesOutOrSeesData) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
