@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <exception>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +29,13 @@ struct Crt;
 class PortSpace;
 class PrinterOutput;
 class Sockets;
+class HandleTable;
+class MessagePump;
+class SystemMetrics;
+class Audio;
+class Automation;
+class WindowSystem;
+class SpeakerTone;
 
 // An expression's value: a number and a string; the ResultKind says which.
 struct EvalResult {
@@ -84,23 +92,40 @@ class Runtime {
 
  private:
   // The owners of the subsystem state; the references below name them. They
-  // are made in the order listed and destroyed in the reverse order.
+  // are made in the order listed and destroyed in the reverse order: the
+  // platform services come before the object tables, so that objects and
+  // their peers go first, while the window system, the handle table and the
+  // pump they talk to still exist.
   std::unique_ptr<SystemState> systemState_;
+  std::unique_ptr<HandleTable> handleTable_;
+  std::unique_ptr<MessagePump> messagePump_;
+  std::unique_ptr<SystemMetrics> systemMetrics_;
   std::unique_ptr<ObjectTables> objectTables_;
   std::unique_ptr<ConsoleHost> consoleHost_;
   std::unique_ptr<Crt> crt_;
+  std::unique_ptr<SpeakerTone> speakerTone_;
   std::unique_ptr<PortSpace> ports_;
   std::unique_ptr<PrinterOutput> printer_;
   std::unique_ptr<Sockets> sockets_;
 
  public:
   SystemState& system;      // checked raw memory, started programs, the directory search
+
+  // Platform services.
+  std::unique_ptr<WindowSystem> windows;  // the window system; see windowSystem()
+  HandleTable& handles;                   // every window, menu, font, ... handle number
+  MessagePump& pump;                      // messages, timers and descriptor watches
+  SystemMetrics& metrics;                 // the metrics model (screen size from the window system)
+  std::unique_ptr<Audio> audio;           // wave sounds and the speaker tone
+  std::unique_ptr<Automation> automation; // automation servers
+  std::exception_ptr pendingEventError;   // an untrapped handler's error, until re-raised
+
   ObjectTables& objects;    // object tables, fixed tables, stream and string-list scratch
 
   HostIo io;                // standard handles
   ConsoleHost& console;     // standard output and input: the screen buffer, terminal and keys
   Crt& crt;                 // the console screen unit: text attribute, pages, raw-key mode
-  PortSpace& ports;         // I/O ports: the emulated speaker sounds through the console
+  PortSpace& ports;         // I/O ports: the emulated speaker (audio, else the console's bell)
   PrinterOutput& printer;   // the printer text device and its open flag
   Sockets& sockets;         // the program's socket handles and their descriptors
 
@@ -110,6 +135,10 @@ class Runtime {
 
   // Writes everything buffered for the standard handles.
   void flushOutput();
+
+  // The window system in use: the console-only one until a graphical back
+  // end is installed into windows.
+  WindowSystem& windowSystem();
 };
 
 }  // namespace carrier

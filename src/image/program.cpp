@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "exec/events.h"
 #include "exec/executor.h"
 #include "support/errors.h"
 #include "platform/printer.h"
@@ -118,6 +119,7 @@ void shutdown(Runtime& rt) {
 }
 
 int runLoadedProgram(Runtime& rt, bool runMainStream) {
+  CurrentRuntimeScope running(rt);  // callbacks and signal handlers find the program here
   try {
     if (runMainStream) RunStatements(rt);
     shutdown(rt);

@@ -4,33 +4,56 @@
 
 #include "console/crt.h"
 #include "objects/object_tables.h"
+#include "platform/audio.h"
+#include "platform/automation.h"
+#include "platform/handles.h"
+#include "platform/message_pump.h"
+#include "platform/metrics.h"
 #include "platform/ports.h"
 #include "platform/printer.h"
 #include "platform/sockets.h"
 #include "platform/terminal/console_host.h"
+#include "platform/window_system.h"
 #include "statements/system.h"
 
 namespace carrier {
 
-Runtime::Runtime(HostIo handles)
+Runtime::Runtime(HostIo hostIo)
     : systemState_(std::make_unique<SystemState>()),
+      handleTable_(std::make_unique<HandleTable>()),
+      messagePump_(std::make_unique<MessagePump>(*handleTable_)),
+      systemMetrics_(std::make_unique<SystemMetrics>()),
       objectTables_(std::make_unique<ObjectTables>()),
-      consoleHost_(std::make_unique<ConsoleHost>(handles.out, handles.in)),
+      consoleHost_(std::make_unique<ConsoleHost>(hostIo.out, hostIo.in)),
       crt_(std::make_unique<Crt>()),
-      ports_(std::make_unique<PortSpace>(consoleHost_.get())),
+      speakerTone_(std::make_unique<SpeakerTone>(audio, *consoleHost_)),
+      ports_(std::make_unique<PortSpace>(speakerTone_.get())),
       printer_(std::make_unique<PrinterOutput>()),
       sockets_(std::make_unique<Sockets>()),
       system(*systemState_),
+      handles(*handleTable_),
+      pump(*messagePump_),
+      metrics(*systemMetrics_),
+      audio(makeConsoleAudio()),
+      automation(makeConsoleAutomation()),
       objects(*objectTables_),
-      io(handles),
+      io(hostIo),
       console(*consoleHost_),
       crt(*crt_),
       ports(*ports_),
       printer(*printer_),
-      sockets(*sockets_) {}
+      sockets(*sockets_) {
+  console.setPump(&pump);
+  sockets.setPump(&pump);
+}
 
 Runtime::~Runtime() = default;
 
 void Runtime::flushOutput() { console.flush(); }
+
+WindowSystem& Runtime::windowSystem() {
+  if (windows == nullptr) windows = makeConsoleWindowSystem();
+  return *windows;
+}
 
 }  // namespace carrier

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "platform/peer.h"
 
 namespace carrier {
 
@@ -17,6 +20,9 @@ class ObjectInstance {
   // The Tag property: the object's index when it was created, for the kinds
   // that carry one (the event handlers find their handler slots through it).
   int32_t tag = 0;
+
+  // The object's window, timer or other native resource, when it has one.
+  std::unique_ptr<PlatformPeer> peer;
 
  private:
   uint8_t kind_;

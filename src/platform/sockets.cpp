@@ -77,20 +77,25 @@ int32_t Sockets::keep(int fd, bool stream) {
 bool Sockets::waitFor(int fd, short events, const SocketRules& rules) {
   if (rules.waitLimitMs < 0) return true;
   int64_t deadline = monotonicMs() + rules.waitLimitMs;
-  pollfd watched{fd, events, 0};
   while (true) {
     int64_t left = std::max<int64_t>(0, deadline - monotonicMs());
-    int ready = ::poll(&watched, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
-    if (ready > 0) return true;
-    if (ready == 0) {
+    WaitResult ready = waitOnce(fd, events, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+    if (ready == WaitResult::Ready) return true;
+    if (ready == WaitResult::TimedOut) {
       lastError_ = ETIMEDOUT;
       return false;
     }
-    if (errno != EINTR) {
+    if (ready == WaitResult::Failed) {
       lastError_ = errno;
       return false;
     }
   }
+}
+
+WaitResult Sockets::waitOnce(int fd, short events, int timeoutMs) {
+  if (pump_ != nullptr) return pump_->waitFor(fd, events, timeoutMs);
+  pollfd watched{fd, events, 0};
+  return waitDescriptors(std::span<pollfd>(&watched, 1), timeoutMs);
 }
 
 int32_t Sockets::create(int32_t family, int32_t type, int32_t protocol, const SocketRules& rules) {
@@ -157,11 +162,10 @@ int32_t Sockets::connect(int32_t handle, int32_t family, uint32_t address, int32
     if (limited) {
       done = waitFor(fd, POLLOUT, rules);
     } else {
-      pollfd watched{fd, POLLOUT, 0};
-      int ready;
-      do ready = ::poll(&watched, 1, -1);
-      while (ready < 0 && errno == EINTR);
-      done = ready > 0;
+      WaitResult ready;
+      do ready = waitOnce(fd, POLLOUT, -1);
+      while (ready == WaitResult::Interrupted);
+      done = ready == WaitResult::Ready;
       if (!done) lastError_ = errno;
     }
     if (!done) {

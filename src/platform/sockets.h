@@ -25,6 +25,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/message_pump.h"
+
 namespace carrier {
 
 // What a run lets its sockets do; the engine allows everything, the fuzz
@@ -113,6 +115,9 @@ class Sockets {
   // The system's error number of the last failed call (0 after a success).
   int lastError() const { return lastError_; }
 
+  // Blocking waits go through the pump's wait (a plain poll without one).
+  void setPump(MessagePump* pump) { pump_ = pump; }
+
  private:
   struct Entry {
     int fd = -1;
@@ -128,10 +133,13 @@ class Sockets {
   // Waits for the events within the rules' limit; false (with the error
   // set) when they did not come.
   bool waitFor(int fd, short events, const SocketRules& rules);
+  // One wait of the pump (or a plain poll) for the events.
+  WaitResult waitOnce(int fd, short events, int timeoutMs);
 
   std::unordered_map<int32_t, Entry> open_;
   int32_t nextHandle_ = kFirstHandle;
   int lastError_ = 0;
+  MessagePump* pump_ = nullptr;
   std::vector<char> lineScratch_;  // read-ahead of receiveLine
 };
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/message_pump.h"
 #include "platform/terminal/cp437.h"
 #include "support/errors.h"
 
@@ -260,16 +261,17 @@ ConsoleHost::Pump ConsoleHost::pumpInput(int timeoutMs) {
   int fd = in_->fd();
   if (fd >= 0) {
     pollfd p{fd, POLLIN, 0};
-    int ready = ::poll(&p, 1, timeoutMs);
-    if (ready < 0) {
-      if (errno == EINTR) {
-        render();  // a resize or a return from the background redraws
-        return Pump::Nothing;
-      }
+    WaitResult ready = pump_ != nullptr ? pump_->waitReadable(fd, timeoutMs)
+                                        : waitDescriptors(std::span<pollfd>(&p, 1), timeoutMs);
+    if (ready == WaitResult::Interrupted) {
+      render();  // a resize or a return from the background redraws
+      return Pump::Nothing;
+    }
+    if (ready == WaitResult::Failed) {
       inputErrno_ = errno;
       return Pump::Failed;
     }
-    if (ready == 0) return Pump::Nothing;
+    if (ready == WaitResult::TimedOut) return Pump::Nothing;
   } else if (!in_->ready()) {
     return Pump::Nothing;
   }

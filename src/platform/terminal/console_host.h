@@ -20,6 +20,8 @@
 
 namespace carrier {
 
+class MessagePump;
+
 class ConsoleHost final : public ToneOutput {
  public:
   static constexpr int kMinimumColumns = 80;
@@ -29,6 +31,9 @@ class ConsoleHost final : public ToneOutput {
   ~ConsoleHost() override;
   ConsoleHost(const ConsoleHost&) = delete;
   ConsoleHost& operator=(const ConsoleHost&) = delete;
+
+  // Key waits go through the pump's wait (a plain poll without one).
+  void setPump(MessagePump* pump) { pump_ = pump; }
 
   // --- Standard output: the run time's text file on the output handle.
   void write(std::string_view text);
@@ -133,6 +138,7 @@ class ConsoleHost final : public ToneOutput {
   std::string lineRest_;      // the rest of a terminal line read in pieces
   int tonesStarted_ = 0;
   bool toneOn_ = false;
+  MessagePump* pump_ = nullptr;
 };
 
 }  // namespace carrier

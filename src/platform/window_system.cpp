@@ -1,0 +1,41 @@
+#include "platform/window_system.h"
+
+namespace carrier {
+namespace {
+
+class ConsoleWindowSystem final : public WindowSystem {
+ public:
+  bool hasCapability(WindowCapability) const override { return false; }
+
+  bool createWindow(int32_t, const WindowSpec&) override { return false; }
+  bool destroyWindow(int32_t) override { return false; }
+  bool showWindow(int32_t) override { return false; }
+  bool hideWindow(int32_t) override { return false; }
+  bool setBounds(int32_t, const WindowBounds&) override { return false; }
+  bool setCaption(int32_t, std::string_view) override { return false; }
+  bool invalidate(int32_t, const std::optional<WindowRect>&) override { return false; }
+
+  bool createMenu(int32_t, bool) override { return false; }
+  bool destroyMenu(int32_t) override { return false; }
+  bool insertMenuItem(int32_t, int32_t, const MenuItemSpec&) override { return false; }
+  bool attachMenu(int32_t, int32_t) override { return false; }
+
+  int32_t messageBox(int32_t, std::string_view, std::string_view, uint32_t) override { return 0; }
+
+  std::optional<ScreenInfo> screen() const override { return std::nullopt; }
+
+  bool setClipboardText(std::string_view) override { return false; }
+  std::optional<std::string> clipboardText() override { return std::nullopt; }
+  std::vector<uint32_t> clipboardFormats() override { return {}; }
+
+  std::vector<std::string> printerNames() override { return {}; }
+  int32_t defaultPrinter() override { return -1; }
+};
+
+}  // namespace
+
+std::unique_ptr<WindowSystem> makeConsoleWindowSystem() {
+  return std::make_unique<ConsoleWindowSystem>();
+}
+
+}  // namespace carrier

@@ -1,0 +1,126 @@
+// The window system as the engine sees it: the interface the lazily loaded
+// graphical plug-in implements, in engine terms only (handle numbers from
+// the handle table, rectangles as four int32, program byte strings,
+// colours as COLORREF). The engine allocates a window's or menu's handle
+// and then asks the back end to make the native thing for it; the back end
+// keeps its own map from handle to native object.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace carrier {
+
+// The plug-in's interface version; a plug-in built for another one is
+// refused with a clear error.
+inline constexpr int32_t kWindowSystemAbi = 1;
+
+// The plug-in's entry point: extern "C" WindowSystem* (int32_t abi).
+inline constexpr const char* kWindowSystemEntry = "carrierCreateWindowSystem";
+
+// What a back end can do.
+enum class WindowCapability : uint8_t {
+  Windows,    // top-level windows and child controls
+  Menus,      // menu bars and pop-up menus
+  Dialogs,    // message boxes
+  Screen,     // the real screen's size and resolution
+  Clipboard,  // the system clipboard
+  Printers,   // the printer list
+};
+
+// Position and size in pixels; left and top relative to the parent's
+// client area (the screen for a top-level window).
+struct WindowBounds {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// A rectangle, right and bottom exclusive.
+struct WindowRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+// What a window is made from.
+struct WindowSpec {
+  int32_t parent = 0;    // 0: a top-level window; otherwise the parent window's handle
+  uint32_t style = 0;    // the Win32 style bits (WS_CAPTION, WS_CHILD, ...)
+  uint32_t exStyle = 0;  // the extended style bits
+  WindowBounds bounds;
+  std::string caption;      // program bytes
+  uint32_t background = 0;  // COLORREF of the client area
+};
+
+// A menu item; caption "-" makes a separator.
+struct MenuItemSpec {
+  int32_t command = 0;  // the number reported when the item is chosen
+  std::string caption;  // program bytes, '&' marks the access key
+  int32_t submenu = 0;  // a pop-up menu's handle that opens from this item, or 0
+  bool checked = false;
+  bool enabled = true;
+};
+
+struct ScreenInfo {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t dpi = 0;
+};
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+  virtual bool hasCapability(WindowCapability capability) const = 0;
+
+  // --- Windows and child controls. Each returns false when the window is
+  // not the back end's or it cannot do the operation.
+  virtual bool createWindow(int32_t window, const WindowSpec& spec) = 0;
+  virtual bool destroyWindow(int32_t window) = 0;
+  virtual bool showWindow(int32_t window) = 0;
+  virtual bool hideWindow(int32_t window) = 0;
+  virtual bool setBounds(int32_t window, const WindowBounds& bounds) = 0;
+  virtual bool setCaption(int32_t window, std::string_view caption) = 0;
+  // Marks the area (the whole client area when nothing is given) for
+  // repainting.
+  virtual bool invalidate(int32_t window, const std::optional<WindowRect>& area) = 0;
+
+  // --- Menus.
+  virtual bool createMenu(int32_t menu, bool popup) = 0;
+  virtual bool destroyMenu(int32_t menu) = 0;
+  // Inserts before position (at the end when position is -1 or beyond).
+  virtual bool insertMenuItem(int32_t menu, int32_t position, const MenuItemSpec& item) = 0;
+  // Makes menu the window's menu bar; menu 0 removes it.
+  virtual bool attachMenu(int32_t window, int32_t menu) = 0;
+
+  // --- Dialogs. buttons and icon are the message-box style bits (MB_OK,
+  // MB_YESNO, MB_ICONERROR, ...); the result is the button's number (IDOK 1,
+  // IDCANCEL 2, ...), 0 when no box could be shown.
+  virtual int32_t messageBox(int32_t owner, std::string_view caption, std::string_view text,
+                             uint32_t style) = 0;
+
+  // --- The screen; nothing without a screen.
+  virtual std::optional<ScreenInfo> screen() const = 0;
+
+  // --- The clipboard. Texts are program bytes; formats are the clipboard
+  // format numbers (CF_TEXT 1, ...).
+  virtual bool setClipboardText(std::string_view text) = 0;
+  virtual std::optional<std::string> clipboardText() = 0;
+  virtual std::vector<uint32_t> clipboardFormats() = 0;
+
+  // --- Printers: the names, and the index of the default one (-1: none).
+  virtual std::vector<std::string> printerNames() = 0;
+  virtual int32_t defaultPrinter() = 0;
+};
+
+// The console-only back end: no windows, menus, dialogs, screen, clipboard
+// or printers; every operation fails and says so.
+std::unique_ptr<WindowSystem> makeConsoleWindowSystem();
+
+}  // namespace carrier
