@@ -1,0 +1,71 @@
+// CursorScope: the evaluator's cursor, kept in a local pointer while the
+// evaluator decodes on its own and published to the CodeStream's shared
+// cursor whenever anything else may read it.
+#pragma once
+
+#include <cstdint>
+
+#include "image/code_stream.h"
+
+namespace carrier {
+
+// Holds the cursor of one evaluation as a pointer into the payload. The
+// shared cursor is brought up to date in one step:
+// - before a call out (a handler reads its operands through the CodeStream,
+//   and may raise), after which the pointer is reloaded from it;
+// - when the scope ends, normally or by an error raised in the evaluator
+//   itself, so a caller that catches the error finds the cursor just past
+//   the token that raised.
+// While a call out runs the shared cursor belongs to the callee: an error
+// it raises leaves the cursor where the callee had it.
+class CursorScope {
+ public:
+  explicit CursorScope(CodeStream& code)
+      : code_(code), base_(code.data()), end_(base_ + code.size()) {
+    owned_ = load();
+  }
+  ~CursorScope() {
+    if (owned_) publish();
+  }
+  CursorScope(const CursorScope&) = delete;
+  CursorScope& operator=(const CursorScope&) = delete;
+
+  // Whether the pointer holds the cursor. False when the shared cursor lies
+  // outside the payload (at the start or after a call out): nothing more
+  // can be read, and the shared cursor is left as it is.
+  bool owned() const { return owned_; }
+  // The end of the payload; the zero padding behind it makes fixed-size
+  // reads that start before it safe.
+  const uint8_t* end() const { return end_; }
+
+  // Runs `callee` with the shared cursor up to date, then takes the cursor
+  // back; returns false when the callee left it outside the payload.
+  template <typename Callee>
+  bool callOut(Callee&& callee) {
+    publish();
+    owned_ = false;
+    callee();
+    owned_ = load();
+    return owned_;
+  }
+
+  // The cursor; valid while owned().
+  const uint8_t* p = nullptr;
+
+ private:
+  void publish() { code_.seek(p - base_); }
+  bool load() {
+    CodePosition at = code_.position();
+    if (at < 0 || at > code_.size()) [[unlikely]]
+      return false;
+    p = base_ + at;
+    return true;
+  }
+
+  CodeStream& code_;
+  const uint8_t* const base_;
+  const uint8_t* const end_;
+  bool owned_ = false;
+};
+
+}  // namespace carrier
