@@ -20,10 +20,7 @@ namespace carrier {
 // it raises leaves the cursor where the callee had it.
 class CursorScope {
  public:
-  explicit CursorScope(CodeStream& code)
-      : code_(code), base_(code.data()), end_(base_ + code.size()) {
-    owned_ = load();
-  }
+  explicit CursorScope(CodeStream& code) : code_(code) { owned_ = load(); }
   ~CursorScope() {
     if (owned_) publish();
   }
@@ -32,11 +29,12 @@ class CursorScope {
 
   // Whether the pointer holds the cursor. False when the shared cursor lies
   // outside the payload (at the start or after a call out): nothing more
-  // can be read, and the shared cursor is left as it is.
+  // can be read, the pointer rests at the end so the decoding loop stops,
+  // and the shared cursor is left as it is.
   bool owned() const { return owned_; }
   // The end of the payload; the zero padding behind it makes fixed-size
   // reads that start before it safe.
-  const uint8_t* end() const { return end_; }
+  const uint8_t* end() const { return code_.data() + code_.size(); }
 
   // Runs `callee` with the shared cursor up to date, then takes the cursor
   // back; returns false when the callee left it outside the payload.
@@ -49,22 +47,22 @@ class CursorScope {
     return owned_;
   }
 
-  // The cursor; valid while owned().
+  // The cursor, at the end while not owned().
   const uint8_t* p = nullptr;
 
  private:
-  void publish() { code_.seek(p - base_); }
+  void publish() { code_.seek(p - code_.data()); }
   bool load() {
     CodePosition at = code_.position();
-    if (at < 0 || at > code_.size()) [[unlikely]]
+    if (at < 0 || at > code_.size()) [[unlikely]] {
+      p = end();
       return false;
-    p = base_ + at;
+    }
+    p = code_.data() + at;
     return true;
   }
 
   CodeStream& code_;
-  const uint8_t* const base_;
-  const uint8_t* const end_;
   bool owned_ = false;
 };
 

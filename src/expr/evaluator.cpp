@@ -259,7 +259,7 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
     return cursor.callOut([&] { handler(rt, ev); });
   };
   ScalarStores& globals = rt.stores.globals;
-  while (cursor.owned()) {
+  for (;;) {
     if (p >= end) break;
     uint8_t token = *p++;
     if (token == TokEnd || p >= end) break;

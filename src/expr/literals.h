@@ -12,6 +12,13 @@
 
 namespace carrier {
 
+// The literal forms by name.
+enum LiteralForm : uint8_t {
+#define CARRIER_LITERAL_ENUM(form, name, width, type) name = form,
+  CARRIER_LITERAL_FORMS(CARRIER_LITERAL_ENUM)
+#undef CARRIER_LITERAL_ENUM
+};
+
 // What a literal form carried after its form byte.
 enum class LiteralShape : uint8_t {
   None,    // a form without a row: no value, nothing read
@@ -29,53 +36,60 @@ struct Literal {
 
 namespace detail {
 
-// The decoder of one row's inline value, chosen by the row's value type: a
-// number of that type, or (void) a counted text. `bytes` is the first byte
-// after the form; the payload's zero padding makes a fixed-width read there
-// safe, and the result is clamped to `end` as a cut-short read is.
+// The number of one row's inline value, chosen by the row's value type; the
+// text row (void) carries no number. `bytes` is the first byte after the
+// form; the payload's zero padding makes a fixed-width read there safe.
 template <typename T>
-struct LiteralValue {
-  static const uint8_t* read(const uint8_t* bytes, const uint8_t* end, Literal& literal) {
+struct LiteralNumber {
+  static int read(const uint8_t* bytes, double& number) {
     T value;
     std::memcpy(&value, bytes, sizeof(T));
-    literal.shape = LiteralShape::Number;
-    literal.number = static_cast<double>(value);
-    const uint8_t* after = bytes + sizeof(T);
-    return after < end ? after : end;
+    number = static_cast<double>(value);
+    return static_cast<int>(sizeof(T));
   }
 };
-
 template <>
-struct LiteralValue<void> {
-  static const uint8_t* read(const uint8_t* bytes, const uint8_t* end, Literal& literal) {
+struct LiteralNumber<void> {
+  static int read(const uint8_t*, double&) { return 0; }
+};
+
+}  // namespace detail
+
+// Decodes the number of a numeric literal of `form` whose inline value
+// starts at `bytes` and returns its width; 0 (nothing decoded) for the text
+// form and for forms without a row.
+inline int readLiteralNumber(uint8_t form, const uint8_t* bytes, double& number) {
+  switch (form) {
+#define CARRIER_LITERAL_NUMBER(form, name, width, type) \
+  case form: return detail::LiteralNumber<type>::read(bytes, number);
+    CARRIER_LITERAL_FORMS(CARRIER_LITERAL_NUMBER)
+#undef CARRIER_LITERAL_NUMBER
+    default: return 0;
+  }
+}
+
+// Reads the literal whose form byte is at `bytes` (before `end`, the end of
+// the payload) and returns the first byte after it, never beyond `end`: a
+// value cut short by the end reads the zeros of the padding, a text cut
+// short the bytes there are. A form without a row reads only its form byte.
+inline const uint8_t* readLiteral(const uint8_t* bytes, const uint8_t* end, Literal& literal) {
+  const uint8_t* value = bytes + 1;
+  if (int width = readLiteralNumber(bytes[0], value, literal.number)) [[likely]] {
+    literal.shape = LiteralShape::Number;
+    value += width;
+  } else if (bytes[0] == LitString) {
     uint16_t count;
-    std::memcpy(&count, bytes, 2);
-    const uint8_t* text = bytes + 2 < end ? bytes + 2 : end;
-    // A text cut short by the end of the payload yields the bytes there are.
+    std::memcpy(&count, value, 2);
+    const uint8_t* text = value + 2 < end ? value + 2 : end;
     size_t available = static_cast<size_t>(end - text);
     literal.shape = LiteralShape::Text;
     literal.text = text;
     literal.length = count < available ? count : available;
     return text + literal.length;
+  } else {
+    literal.shape = LiteralShape::None;
   }
-};
-
-}  // namespace detail
-
-// Reads the literal whose form byte is at `bytes` (before `end`, the end of
-// the payload) and returns the first byte after it, never beyond `end`. A
-// form without a row reads only its form byte.
-inline const uint8_t* readLiteral(const uint8_t* bytes, const uint8_t* end, Literal& literal) {
-  const uint8_t* value = bytes + 1;
-  switch (bytes[0]) {
-#define CARRIER_LITERAL_READ(form, name, width, type) \
-  case form: return detail::LiteralValue<type>::read(value, end, literal);
-    CARRIER_LITERAL_FORMS(CARRIER_LITERAL_READ)
-#undef CARRIER_LITERAL_READ
-    default:
-      literal.shape = LiteralShape::None;
-      return value < end ? value : end;
-  }
+  return value < end ? value : end;
 }
 
 namespace detail {

@@ -67,11 +67,9 @@ inline int simpleOperandLength(const Runtime& rt, const uint8_t* bytes, const ui
       return 5;
     }
     case TokLiteral: {
-      Literal literal;
-      const uint8_t* after = readLiteral(bytes + 1, end, literal);
-      if (literal.shape != LiteralShape::Number || after >= end || *after != TokEnd) return 0;
-      value = literal.number;
-      return static_cast<int>(after + 1 - bytes);
+      int width = readLiteralNumber(bytes[1], bytes + 2, value);
+      if (width == 0 || end - bytes < 3 + width || bytes[2 + width] != TokEnd) return 0;
+      return 3 + width;
     }
     default: return 0;
   }
