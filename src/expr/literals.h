@@ -1,6 +1,6 @@
-// The inline values of TokLiteral, decoded from the literal form rows: every
-// reader of a literal (the evaluator, the one-operand decoder) goes through
-// readLiteral, so a form is decoded the same way everywhere.
+// The inline values of TokLiteral, decoded from the literal form rows. The
+// evaluator and the one-operand decoder both read literals here (and the
+// tools expand the same rows), so a form is decoded the same way everywhere.
 #pragma once
 
 #include <cstddef>
