@@ -214,6 +214,7 @@ struct ElementStores {
 //   0 b scope (1 global, other local)  1 b ValueType  2 w variable
 //   4 double limit                     12 double step
 struct LoopRecord {
+  static constexpr uint8_t kGlobalScope = 1;  // the scope byte of a global variable
   uint8_t scope = 0;
   uint8_t type = 0;
   int16_t variable = 0;

@@ -59,16 +59,18 @@ enum Token : uint8_t {
 #undef CARRIER_TOKEN_ENUM
 };
 
-// Inline value forms of TokLiteral: X(form, name, bytes)
-#define CARRIER_LITERAL_FORMS(X) \
-  X(0, LitString, 0)             \
-  X(1, LitByte, 1)               \
-  X(2, LitShort, 2)              \
-  X(3, LitLong, 4)               \
-  X(4, LitWord, 2)               \
-  X(5, LitLong2, 4)              \
-  X(6, LitSingle, 4)             \
-  X(7, LitDouble, 8)
+// Inline value forms of TokLiteral: X(form, name, bytes, type), where type
+// is the C type of the inline value, or void for the text (a word count,
+// then that many bytes).
+#define CARRIER_LITERAL_FORMS(X)   \
+  X(0, LitString, 0, void)         \
+  X(1, LitByte, 1, uint8_t)        \
+  X(2, LitShort, 2, int16_t)       \
+  X(3, LitLong, 4, int32_t)        \
+  X(4, LitWord, 2, uint16_t)       \
+  X(5, LitLong2, 4, int32_t)       \
+  X(6, LitSingle, 4, float)        \
+  X(7, LitDouble, 8, double)
 
 const CodeInfo& tokenInfo(uint8_t code);
 

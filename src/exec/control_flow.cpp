@@ -8,14 +8,13 @@
 namespace carrier {
 namespace {
 
-constexpr uint8_t kGlobalScope = 1;
 constexpr uint8_t kEqualityItem = 2;
 constexpr uint8_t kConditionItem = 19;
 
 // The store of a loop variable: global for scope 1, else the current
 // CallFrame (raises at CallDepth 0, where there is none).
 ScalarStores& loopScope(Runtime& rt, uint8_t scope) {
-  return scope == kGlobalScope ? rt.stores.globals : currentFrame(rt);
+  return scope == LoopRecord::kGlobalScope ? rt.stores.globals : currentFrame(rt);
 }
 
 // The step truncated to 32 bits for an integer loop variable, as truncToInt

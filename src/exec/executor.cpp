@@ -115,15 +115,13 @@ inline void countLoopNextFast(Runtime& rt) {
   CodeStream& code = rt.code;
   LoopStack& loops = rt.stores.loops;
   CodePosition at = code.position();
-  if (at >= 0 && at + 4 <= code.size() && loops.position >= LoopStack::kRecordSize) [[likely]] {
-    const uint8_t* raw = loops.bytes.data() + loops.position - LoopStack::kRecordSize;
-    uint8_t type = raw[1];
-    if (raw[0] == 1 && (type == TypeDouble || type == TypeLong)) {
-      int16_t variable;
-      double limit, step;
-      std::memcpy(&variable, raw + 2, 2);
-      std::memcpy(&limit, raw + 4, 8);
-      std::memcpy(&step, raw + 12, 8);
+  LoopRecord record;
+  if (at >= 0 && at + 4 <= code.size() && loops.top(record)) [[likely]] {
+    uint8_t type = record.type;
+    if (record.scope == LoopRecord::kGlobalScope && (type == TypeDouble || type == TypeLong)) {
+      double limit = record.limit;
+      double step = record.step;
+      int16_t variable = record.variable;
       int64_t offset = static_cast<int64_t>(variable) * kValueSize[type];
       ByteStream& stream = rt.stores.globals.numeric[type];
       if (stream.contains(offset, kValueSize[type])) [[likely]] {

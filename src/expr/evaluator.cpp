@@ -7,27 +7,14 @@
 
 #include "exec/calls.h"
 #include "core/stores.h"
+#include "expr/cursor_scope.h"
+#include "expr/literals.h"
 #include "core/numeric.h"
 #include "expr/variables.h"
 #include "core/tokens.h"
 
 namespace carrier {
 namespace {
-
-// TokLiteral: the form byte, then the inline value.
-void pushLiteral(CodeStream& code, Evaluation& ev) {
-  switch (code.readByte()) {
-    case 0: ev.pushString(code.readText(code.readWord())); break;
-    case 1: ev.pushNumber(code.readByte()); break;
-    case 2: ev.pushNumber(code.readShort()); break;
-    case 3:
-    case 5: ev.pushNumber(code.readInt()); break;
-    case 4: ev.pushNumber(code.readWord()); break;
-    case 6: ev.pushNumber(code.readSingle()); break;
-    case 7: ev.pushNumber(code.readDouble()); break;
-    default: break;  // forms 8 and above read and push nothing
-  }
-}
 
 // a raised to an integral power by repeated squaring, in extended precision.
 long double integerPower(long double base, int64_t exponent) {
@@ -249,12 +236,13 @@ void charAt(Evaluation& ev) {
 
 }  // namespace
 
-// The main loop keeps the cursor in a local pointer. Every token with a
-// handler of its own runs with the cursor written back first (syncCursor)
-// and reloaded afterwards (reloadCursor), because handlers read their
-// operands through the CodeStream. Fixed-size operands are read straight
-// from the buffer: the zero padding behind the payload supplies the zeros a
-// read past the end yields, and the cursor is then clamped to the end.
+// The main loop keeps the cursor in a CursorScope. Every token with a
+// handler of its own runs through callOut, because handlers read their
+// operands through the CodeStream; an error raised in the loop itself
+// leaves with the cursor published by the scope. Fixed-size operands are
+// read straight from the buffer: the zero padding behind the payload
+// supplies the zeros a read past the end yields, and the cursor is then
+// clamped to the end.
 uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
   rt.stack.check();
   number = 0;
@@ -263,19 +251,12 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
   ev.numbers[0] = 0;
   ev.numberOut = &number;
   ev.textOut = &text;
-  CodeStream& code = rt.code;
-  const uint8_t* const base = code.data();
-  const uint8_t* const end = base + code.size();
-  const uint8_t* p;
-  auto syncCursor = [&] { code.seek(p - base); };
-  auto reloadCursor = [&] {
-    CodePosition at = code.position();
-    if (at < 0 || at > code.size()) [[unlikely]]
-      return false;  // the cursor left the payload inside a handler
-    p = base + at;
-    return true;
+  CursorScope cursor(rt.code);
+  const uint8_t*& p = cursor.p;
+  const uint8_t* const end = cursor.end();
+  auto handle = [&](void (*handler)(Runtime&, Evaluation&)) {
+    return cursor.callOut([&] { handler(rt, ev); });
   };
-  if (!reloadCursor()) return ev.kind;  // nothing can be read: the empty string
   ScalarStores& globals = rt.stores.globals;
   for (;;) {
     if (p >= end) break;
@@ -292,9 +273,7 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
                                    static_cast<int64_t>(variable) * kValueSize[type]));
           break;
         }
-        syncCursor();
-        tokVariable(rt, ev);
-        if (!reloadCursor()) goto done;
+        handle(tokVariable);
         break;
       }
       case TokLocal: {
@@ -310,9 +289,7 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
                                    static_cast<int64_t>(variable) * kValueSize[type]));
           break;
         }
-        syncCursor();
-        tokLocal(rt, ev);
-        if (!reloadCursor()) goto done;
+        handle(tokLocal);
         break;
       }
       case TokElement: {
@@ -328,9 +305,7 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
             break;
           }
         }
-        syncCursor();
-        tokElement(rt, ev);
-        if (!reloadCursor()) goto done;
+        handle(tokElement);
         break;
       }
       case TokParameter: {
@@ -343,8 +318,7 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
             ev.pushNumber(value);
             break;
           }
-          syncCursor();  // the rounding may raise the invalid-operation error
-          int32_t rounded = roundToInt(value);
+          int32_t rounded = roundToInt(value);  // may raise the invalid-operation error
           switch (form) {
             case 1: ev.pushNumber(static_cast<uint8_t>(rounded)); break;
             case 2: ev.pushNumber(static_cast<int16_t>(rounded)); break;
@@ -353,30 +327,16 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
           }
           break;
         }
-        syncCursor();
-        if (TokenHandler handler = operandTokenHandler(token)) handler(rt, ev);
-        if (!reloadCursor()) goto done;
+        if (TokenHandler handler = operandTokenHandler(token)) handle(handler);
         break;
       }
       case TokLiteral: {
-        uint8_t form = *p++;
-        switch (form) {
-          case 1: ev.pushNumber(p[0]); p += 1; break;
-          case 2: { int16_t v; std::memcpy(&v, p, 2); ev.pushNumber(v); p += 2; break; }
-          case 3:
-          case 5: { int32_t v; std::memcpy(&v, p, 4); ev.pushNumber(v); p += 4; break; }
-          case 4: { uint16_t v; std::memcpy(&v, p, 2); ev.pushNumber(v); p += 2; break; }
-          case 6: { float v; std::memcpy(&v, p, 4); ev.pushNumber(v); p += 4; break; }
-          case 7: { double v; std::memcpy(&v, p, 8); ev.pushNumber(v); p += 8; break; }
-          case 0:
-            --p;
-            syncCursor();
-            pushLiteral(code, ev);
-            if (!reloadCursor()) goto done;
-            break;
-          default: break;  // forms 8 and above read and push nothing
-        }
-        if (p > end) p = end;
+        Literal literal;
+        p = readLiteral(p, end, literal);
+        if (literal.shape == LiteralShape::Number) [[likely]]
+          ev.pushNumber(literal.number);
+        else if (literal.shape == LiteralShape::Text)
+          ev.pushString(std::string(reinterpret_cast<const char*>(literal.text), literal.length));
         break;
       }
       case TokAdd:
@@ -400,11 +360,7 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
       }
       case TokFunction: {
         uint8_t function = *p++;
-        if (TokenHandler handler = builtinFunctionHandler(function)) {
-          syncCursor();
-          handler(rt, ev);
-          if (!reloadCursor()) goto done;
-        }
+        if (TokenHandler handler = builtinFunctionHandler(function)) handle(handler);
         break;
       }
       case TokAnd:
@@ -435,16 +391,10 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
       case TokLessEqual: compare(token, ev); break;
       case TokCharAt: charAt(ev); break;
       default:
-        if (TokenHandler handler = operandTokenHandler(token)) {
-          syncCursor();
-          handler(rt, ev);
-          if (!reloadCursor()) goto done;
-        }
+        if (TokenHandler handler = operandTokenHandler(token)) handle(handler);
         break;
     }
   }
-  syncCursor();
-done:
   // The value is always slot 0, not the top of the stack.
   if (ev.kind == kStringResult)
     text = std::move(ev.strings[0]);

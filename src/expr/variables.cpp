@@ -129,73 +129,7 @@ void pushElement(Runtime& rt, Evaluation& ev, uint8_t type, int32_t position) {
   }
 }
 
-namespace {
-
-template <typename T>
-T loadAs(const uint8_t* bytes) {
-  T value;
-  std::memcpy(&value, bytes, sizeof(T));
-  return value;
-}
-
-// The value of a one-operand numeric expression at `bytes` (`available`
-// bytes of payload from there), and its length up to and with the end
-// token; 0 when the expression has another form.
-int simpleOperandLength(Runtime& rt, const uint8_t* bytes, CodePosition available,
-                        double& value) {
-  if (available < 5) return 0;
-  switch (bytes[0]) {
-    case TokVariable:
-    case TokLocal: {
-      uint8_t type = bytes[1];
-      if (!isNumericType(type) || bytes[4] != TokEnd) return 0;
-      const ScalarStores* scope = &rt.stores.globals;
-      if (bytes[0] == TokLocal) {
-        if (rt.callDepth <= 0) return 0;  // the full evaluation raises the error
-        scope = &currentFrame(rt);
-      }
-      int64_t offset = static_cast<int64_t>(loadAs<int16_t>(bytes + 2)) * kValueSize[type];
-      value = loadNumber(scope->numeric[type], type, offset);
-      return 5;
-    }
-    case TokLiteral: {
-      // The numeric literal forms 1..7 carry a value of the matching
-      // ValueType's width.
-      uint8_t form = bytes[1];
-      if (!isNumericType(form)) return 0;
-      int width = kValueSize[form];
-      if (available < 3 + width || bytes[2 + width] != TokEnd) return 0;
-      const uint8_t* literal = bytes + 2;
-      switch (form) {
-        case 1: value = literal[0]; break;
-        case 2: value = loadAs<int16_t>(literal); break;
-        case 4: value = loadAs<uint16_t>(literal); break;
-        case 6: value = loadAs<float>(literal); break;
-        case 7: value = loadAs<double>(literal); break;
-        default: value = loadAs<int32_t>(literal); break;
-      }
-      return 3 + width;
-    }
-    default: return 0;
-  }
-}
-
-}  // namespace
-
-uint8_t evaluateOperand(Runtime& rt) {
-  CodeStream& code = rt.code;
-  CodePosition at = code.position();
-  if (at >= 0 && at < code.size()) [[likely]] {
-    double value = 0;
-    if (int length = simpleOperandLength(rt, code.data() + at, code.size() - at, value)) {
-      code.seek(at + length);
-      rt.scratch.number = value;
-      rt.scratch.text.clear();
-      return kNumberResult;
-    }
-  }
-  return evaluateScratch(rt);
-}
+uint8_t evaluateOperand(Runtime& rt) { return evaluateOperandInline(rt); }
 
 void tokVariable(Runtime& rt, Evaluation& ev) {
   auto [type, variable] = readTypedNumber(rt.code);

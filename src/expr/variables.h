@@ -8,6 +8,7 @@
 
 #include "core/stores.h"
 #include "expr/evaluator.h"
+#include "expr/literals.h"
 #include "core/tokens.h"
 
 namespace carrier {
@@ -40,16 +41,13 @@ inline TypedNumber readTypedNumber(CodeStream& code) {
 // raises the list index error.
 int32_t ElementAddress(Runtime& rt, uint8_t type, int32_t array);
 
-uint8_t evaluateOperand(Runtime& rt);
-
-namespace detail {
-
-// The value of a one-operand numeric subscript at `bytes` (a numeric global
-// or local, or a numeric literal, followed by the end token) and its length
-// with the end token; 0 for any other form, and for a local whose frame does
-// not exist yet (the full evaluation creates it).
-inline int simpleSubscriptLength(const Runtime& rt, const uint8_t* bytes, const uint8_t* end,
-                                 double& value) {
+// The value of a one-operand numeric expression at `bytes` (a numeric global
+// or local, or a numeric literal, followed by the end token; `end` is the end
+// of the payload) and its length with the end token; 0 for any other form,
+// and for a local whose frame does not exist yet (the full evaluation
+// creates it). Reading it changes nothing and calls no function.
+inline int simpleOperandLength(const Runtime& rt, const uint8_t* bytes, const uint8_t* end,
+                               double& value) {
   if (end - bytes < 5) return 0;
   switch (bytes[0]) {
     case TokVariable:
@@ -69,26 +67,13 @@ inline int simpleSubscriptLength(const Runtime& rt, const uint8_t* bytes, const 
       return 5;
     }
     case TokLiteral: {
-      uint8_t form = bytes[1];
-      if (!isNumericType(form)) return 0;
-      int width = kValueSize[form];
-      if (end - bytes < 3 + width || bytes[2 + width] != TokEnd) return 0;
-      const uint8_t* literal = bytes + 2;
-      switch (form) {
-        case 1: value = literal[0]; break;
-        case 2: { int16_t v; std::memcpy(&v, literal, 2); value = v; break; }
-        case 4: { uint16_t v; std::memcpy(&v, literal, 2); value = v; break; }
-        case 6: { float v; std::memcpy(&v, literal, 4); value = v; break; }
-        case 7: { double v; std::memcpy(&v, literal, 8); value = v; break; }
-        default: { int32_t v; std::memcpy(&v, literal, 4); value = v; break; }
-      }
+      int width = readLiteralNumber(bytes[1], bytes + 2, value);
+      if (width == 0 || end - bytes < 3 + width || bytes[2 + width] != TokEnd) return 0;
       return 3 + width;
     }
     default: return 0;
   }
 }
-
-}  // namespace detail
 
 // ElementAddress for a numeric array (type 1..7) whose subscripts are all
 // single numeric operands, read from `bytes` (the subscript count) with the
@@ -115,7 +100,7 @@ inline const uint8_t* simpleElementAddress(Runtime& rt, uint8_t type, int32_t ar
   uint32_t linear = 0;
   double value = 0;
   if (last == 1) {  // the common one-dimensional case, unrolled
-    int length = detail::simpleSubscriptLength(rt, q, end, value);
+    int length = simpleOperandLength(rt, q, end, value);
     if (length == 0 || !(value > -2147483649.0 && value < 2147483648.0)) return nullptr;
     uint32_t x = static_cast<uint32_t>(static_cast<int32_t>(value));
     linear = x + static_cast<uint32_t>(d.offset[0]);
@@ -125,7 +110,7 @@ inline const uint8_t* simpleElementAddress(Runtime& rt, uint8_t type, int32_t ar
     return q + length;
   }
   for (int k = 1; k <= last; ++k) {
-    int length = detail::simpleSubscriptLength(rt, q, end, value);
+    int length = simpleOperandLength(rt, q, end, value);
     if (length == 0) return nullptr;
     if (!(value > -2147483649.0 && value < 2147483648.0)) [[unlikely]]
       return nullptr;
@@ -143,32 +128,29 @@ inline const uint8_t* simpleElementAddress(Runtime& rt, uint8_t type, int32_t ar
   return q;
 }
 
-// evaluateOperand with its one-operand numeric case inline: the same value,
-// scratch result and cursor.
+// Evaluates the expression at the cursor into ScratchResult and returns
+// its ResultKind, exactly as EvaluateExpression does. An expression made of
+// one numeric operand (a numeric scalar, local or literal) is decoded in
+// place, without a full evaluation: subscripts, loop bounds and stored
+// values are mostly of that form.
 inline uint8_t evaluateOperandInline(Runtime& rt) {
   CodeStream& code = rt.code;
   CodePosition at = code.position();
   if (at >= 0 && at < code.size()) [[likely]] {
     double value = 0;
     const uint8_t* bytes = code.data() + at;
-    if (int length = detail::simpleSubscriptLength(rt, bytes, code.data() + code.size(), value)) {
+    if (int length = simpleOperandLength(rt, bytes, code.data() + code.size(), value)) {
       code.seek(at + length);
       rt.scratch.number = value;
       rt.scratch.text.clear();
       return kNumberResult;
     }
-    // Only a local whose frame is still missing is one operand for
-    // evaluateOperand and not here; every other form is evaluated in full.
-    if (bytes[0] != TokLocal) return evaluateScratch(rt);
   }
-  return evaluateOperand(rt);
+  return evaluateScratch(rt);
 }
 
-// Evaluates the expression at the cursor into ScratchResult and returns
-// its ResultKind, exactly as EvaluateExpression does. An expression made of
-// one numeric operand (a numeric scalar, local or literal) is decoded in
-// place, without a full evaluation: subscripts, loop bounds and stored
-// values are mostly of that form.
+// evaluateOperandInline out of line, for the operands off the hot paths.
+uint8_t evaluateOperand(Runtime& rt);
 
 // The addresser of ValueType t for t = 0..8; any other t reads nothing and
 // gives defaultPosition.

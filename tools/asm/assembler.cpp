@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include <type_traits>
 
 #include "asm/form_io.h"
 #include "asm/forms.h"
@@ -373,31 +374,37 @@ class Assembler final : public FormIo {
       fail(token, "unknown literal form '" + token.text + ":' (byte, short, long, word, long2, "
                   "single, double, lit)");
     emit(*form);
-    auto integerIn = [&](int64_t low, int64_t high) {
+    switch (*form) {
+#define CARRIER_LITERAL_EMIT(form, name, bytes, type) \
+  case form: literalValue<type>(token); break;
+      CARRIER_LITERAL_FORMS(CARRIER_LITERAL_EMIT)
+#undef CARRIER_LITERAL_EMIT
+      default: break;
+    }
+  }
+
+  // The inline value of a prefixed literal whose value type is T, parsed
+  // from the token's value: an integer in T's range, a single or a double.
+  template <typename T>
+  void literalValue(const Token& token) {
+    if constexpr (std::is_integral_v<T>) {
+      constexpr int64_t low = std::numeric_limits<T>::min();
+      constexpr int64_t high = std::numeric_limits<T>::max();
       std::optional<int64_t> value = parseInteger(token.value);
       if (!value || *value < low || *value > high)
         fail(token, token.text + ": needs an integer in " + std::to_string(low) + ".." +
                         std::to_string(high) + ", found '" + token.value + "'");
-      return *value;
-    };
-    switch (*form) {
-      case LitByte: emitInteger(integerIn(0, 255), 1); break;
-      case LitShort: emitInteger(integerIn(-32768, 32767), 2); break;
-      case LitWord: emitInteger(integerIn(0, 65535), 2); break;
-      case LitLong:
-      case LitLong2: emitInteger(integerIn(INT32_MIN, INT32_MAX), 4); break;
-      case LitSingle: {
-        std::optional<float> value = parseSingle(token.value);
-        if (!value) fail(token, "bad single '" + token.value + "'");
-        emitScalar(*value);
-        break;
-      }
-      default: {
-        std::optional<double> value = parseDouble(token.value);
-        if (!value) fail(token, "bad double '" + token.value + "'");
-        emitScalar(*value);
-      }
+      emitInteger(*value, sizeof(T));
+    } else if constexpr (std::is_same_v<T, float>) {
+      std::optional<float> value = parseSingle(token.value);
+      if (!value) fail(token, "bad single '" + token.value + "'");
+      emitScalar(*value);
+    } else if constexpr (std::is_same_v<T, double>) {
+      std::optional<double> value = parseDouble(token.value);
+      if (!value) fail(token, "bad double '" + token.value + "'");
+      emitScalar(*value);
     }
+    // void, the text form, is written as a quoted string and never gets here.
   }
 
   // -- Statements -------------------------------------------------------------

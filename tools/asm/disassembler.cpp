@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <type_traits>
 
 #include "asm/form_io.h"
 #include "asm/forms.h"
@@ -377,13 +378,26 @@ class Disassembler final : public FormIo {
     if (name == nullptr) return say("lit:" + std::to_string(form));
     std::string value;
     switch (form) {
-      case LitByte: value = std::to_string(read<uint8_t>()); break;
-      case LitShort: value = std::to_string(read<int16_t>()); break;
-      case LitWord: value = std::to_string(read<uint16_t>()); break;
-      case LitLong2: value = std::to_string(read<int32_t>()); break;
-      default: value = formatSingle(read<float>());
+#define CARRIER_LITERAL_TEXT(form, name, bytes, type) \
+  case form: value = literalValueText<type>(); break;
+      CARRIER_LITERAL_FORMS(CARRIER_LITERAL_TEXT)
+#undef CARRIER_LITERAL_TEXT
+      default: break;
     }
     say(std::string(name) + ":" + value);
+  }
+
+  // The text of a prefixed literal's inline value of value type T.
+  template <typename T>
+  std::string literalValueText() {
+    if constexpr (std::is_void_v<T>)
+      return {};  // the text form is printed as a quoted string
+    else if constexpr (std::is_same_v<T, float>)
+      return formatSingle(read<float>());
+    else if constexpr (std::is_same_v<T, double>)
+      return formatDouble(read<double>());
+    else
+      return std::to_string(read<T>());
   }
 
   void mainStream(int64_t start) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "core/functions.h"
@@ -456,17 +457,32 @@ void formFillArray(FormIo& io) {
 
 // -- Tokens -----------------------------------------------------------------
 
+// The inline value of a literal whose value type is T (void: the text).
+template <typename T>
+void literalValue(FormIo& io) {
+  if constexpr (std::is_void_v<T>)
+    io.countedText();
+  else if constexpr (std::is_same_v<T, uint8_t>)
+    io.byte();
+  else if constexpr (std::is_same_v<T, int16_t>)
+    io.shortValue();
+  else if constexpr (std::is_same_v<T, uint16_t>)
+    io.word();
+  else if constexpr (std::is_same_v<T, int32_t>)
+    io.integer();
+  else if constexpr (std::is_same_v<T, float>)
+    io.single();
+  else
+    io.real();
+}
+
 void formLiteral(FormIo& io) {
   switch (io.byte()) {
-    case 0: io.countedText(); break;
-    case 1: io.byte(); break;
-    case 2: io.shortValue(); break;
-    case 3:
-    case 5: io.integer(); break;
-    case 4: io.word(); break;
-    case 6: io.single(); break;
-    case 7: io.real(); break;
-    default: break;
+#define CARRIER_LITERAL_IO(form, name, bytes, type) \
+  case form: literalValue<type>(io); break;
+    CARRIER_LITERAL_FORMS(CARRIER_LITERAL_IO)
+#undef CARRIER_LITERAL_IO
+    default: break;  // a form without a row carries no value
   }
 }
 
@@ -727,7 +743,7 @@ namespace {
 // "LitLong2" -> "long2": the text prefix of a literal form.
 constexpr std::array<const char*, 8> literalNames = [] {
   std::array<const char*, 8> names{};
-#define CARRIER_LITERAL_NAME(form, name, bytes) names[form] = #name;
+#define CARRIER_LITERAL_NAME(form, name, bytes, type) names[form] = #name;
   CARRIER_LITERAL_FORMS(CARRIER_LITERAL_NAME)
 #undef CARRIER_LITERAL_NAME
   return names;

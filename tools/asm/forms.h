@@ -39,7 +39,7 @@ std::optional<NamedCode> lookupName(std::string_view name);
 
 // The inline value forms of TokLiteral.
 enum LiteralForm : uint8_t {
-#define CARRIER_LITERAL_ENUM(form, name, bytes) name = form,
+#define CARRIER_LITERAL_ENUM(form, name, bytes, type) name = form,
   CARRIER_LITERAL_FORMS(CARRIER_LITERAL_ENUM)
 #undef CARRIER_LITERAL_ENUM
 };
