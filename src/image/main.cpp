@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   carrier::FdSink err(STDERR_FILENO);
   carrier::FdSource in(STDIN_FILENO);
   carrier::Runtime rt({&out, &err, &in});
-  rt.stack.arm();
+  rt.stack.arm(carrier::threadStackEnd());
   if (isatty(STDOUT_FILENO)) rt.console.setAutoFlush(true);
   std::string self = carrier::ownExecutablePath();
   rt.commandLine.push_back(self);

@@ -13,6 +13,7 @@
 #include "expr/tokens.h"
 #include "image/program.h"
 #include "payload_builder.h"
+#include "platform/process_setup.h"
 
 namespace carrier::test {
 
@@ -88,7 +89,7 @@ inline ConsoleRun runConsole(const Code& statements, const std::string& input = 
   StringSink err;
   StringSource in(input);
   Runtime rt({&out, &err, &in});
-  rt.stack.arm();
+  rt.stack.arm(threadStackEnd());
   rt.policy.allowProcesses = false;
   rt.policy.stepBudget = 100000;
   rt.stepsLeft = 100000;
