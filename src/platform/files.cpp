@@ -153,6 +153,10 @@ int removeDirectory(const std::string& path) { return errorOf(::rmdir(path.c_str
 
 int deleteFile(const std::string& path) { return errorOf(::unlink(path.c_str())); }
 
+int replaceFile(const std::string& from, const std::string& to) {
+  return errorOf(::rename(from.c_str(), to.c_str()));
+}
+
 bool moveFile(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   int error = errno;

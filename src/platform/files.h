@@ -89,6 +89,10 @@ int makeDirectory(const std::string& path);
 int removeDirectory(const std::string& path);
 int deleteFile(const std::string& path);
 
+// Renames from to to within a file system, replacing a file of that name:
+// 0, or the errno of the failure.
+int replaceFile(const std::string& from, const std::string& to);
+
 // Renames or moves a file or directory the way Windows does: never over an
 // existing name; a file is copied and deleted when it moves to another
 // file system. False when nothing moved.

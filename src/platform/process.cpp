@@ -144,6 +144,8 @@ std::string findProgram(std::string_view name) {
   return {};
 }
 
+int processId() { return static_cast<int>(::getpid()); }
+
 void setEnvironmentVariable(const std::string& name, const std::string& value) {
   ::setenv(name.c_str(), value.c_str(), 1);
 }

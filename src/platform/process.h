@@ -30,6 +30,9 @@ std::string findProgram(std::string_view name);
 // the pause short).
 void pauseMilliseconds(uint32_t milliseconds);
 
+// The identifier of this process.
+int processId();
+
 // Sets (or replaces) a variable of the process environment, which started
 // programs inherit. The name is non-empty, without "=" or a zero byte.
 void setEnvironmentVariable(const std::string& name, const std::string& value);

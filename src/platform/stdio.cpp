@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/fd_io.h"
+#include "platform/terminal/tty.h"
 #include "support/errors.h"
 
 namespace carrier {
@@ -12,6 +13,8 @@ namespace carrier {
 bool FdSink::writeBytes(const char* data, size_t size) {
   return !writeAll(fd_, data, size).failed();
 }
+
+bool FdSink::isTerminal() const { return isTerminalFd(fd_); }
 
 long FdSource::readBytes(char* data, size_t size) { return readSome(fd_, data, size); }
 
