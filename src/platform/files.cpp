@@ -28,7 +28,8 @@ bool copyFile(const std::string& from, const std::string& to) {
   if (!source.isOpen()) return false;
   struct stat info {};
   if (::fstat(source.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  FileHandle target(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777));
+  FileHandle target(
+      ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777));
   if (!target.isOpen()) return false;
   bool ok = true;
   uint8_t buffer[64 * 1024];
@@ -48,7 +49,9 @@ bool copyFile(const std::string& from, const std::string& to) {
   return ok;
 }
 
-int errorOf(int result) { return result == 0 ? 0 : errno; }
+int errorOf(int result) {
+  return result == 0 ? 0 : errno;
+}
 
 }  // namespace
 
@@ -71,7 +74,9 @@ int FileHandle::close() {
 }
 
 FileHandle openFile(const std::string& path, FileAccess access, OpenOptions options) {
-  int flags = access == FileAccess::Read ? O_RDONLY : access == FileAccess::Write ? O_WRONLY : O_RDWR;
+  int flags = access == FileAccess::Read    ? O_RDONLY
+              : access == FileAccess::Write ? O_WRONLY
+                                            : O_RDWR;
   flags |= O_CLOEXEC;
   if (options.create) flags |= O_CREAT | O_TRUNC;
   if (options.noWait) flags |= O_NONBLOCK;
@@ -94,7 +99,9 @@ int64_t fileSize(int fd) {
 }
 
 int64_t seekFile(int fd, int64_t offset, SeekOrigin origin) {
-  int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+  int whence = origin == SeekOrigin::Begin     ? SEEK_SET
+               : origin == SeekOrigin::Current ? SEEK_CUR
+                                               : SEEK_END;
   off_t moved = ::lseek(fd, static_cast<off_t>(offset), whence);
   return moved >= 0 ? moved : -1;
 }
@@ -141,17 +148,24 @@ int changeDirectory(const std::string& path) {
   int code = windowsError(error, PathRole::Directory);
   if (error == ENOTDIR) {
     PathKind kind = pathKind(path);
-    if (kind != PathKind::Missing && kind != PathKind::Directory) code = winerror::kDirectoryInvalid;
+    if (kind != PathKind::Missing && kind != PathKind::Directory)
+      code = winerror::kDirectoryInvalid;
   }
   if (error == ENOENT && !path.empty() && parentExists(path)) code = winerror::kFileNotFound;
   return code;
 }
 
-int makeDirectory(const std::string& path) { return errorOf(::mkdir(path.c_str(), 0777)); }
+int makeDirectory(const std::string& path) {
+  return errorOf(::mkdir(path.c_str(), 0777));
+}
 
-int removeDirectory(const std::string& path) { return errorOf(::rmdir(path.c_str())); }
+int removeDirectory(const std::string& path) {
+  return errorOf(::rmdir(path.c_str()));
+}
 
-int deleteFile(const std::string& path) { return errorOf(::unlink(path.c_str())); }
+int deleteFile(const std::string& path) {
+  return errorOf(::unlink(path.c_str()));
+}
 
 int replaceFile(const std::string& from, const std::string& to) {
   return errorOf(::rename(from.c_str(), to.c_str()));

@@ -42,8 +42,8 @@ enum class FileAccess : uint8_t { Read, Write, ReadWrite };
 
 // How openFile opens. Descriptors never pass to child processes.
 struct OpenOptions {
-  bool create = false;           // create the file when missing, and empty it
-  unsigned permissions = 0666;   // of a created file, before the umask
+  bool create = false;          // create the file when missing, and empty it
+  unsigned permissions = 0666;  // of a created file, before the umask
   // Open without waiting for a partner of a named pipe (the open fails, or
   // reads find the end at once); later reads and writes block as usual.
   bool noWait = false;

@@ -12,7 +12,8 @@ namespace {
 
 bool isUtf8(locale_t locale) {
   const char* codeset = nl_langinfo_l(CODESET, locale);
-  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
 std::string textOf(locale_t locale, nl_item item) {
@@ -34,9 +35,13 @@ std::string localeName(const char* category) {
   return "C";
 }
 
-bool isPlainLocale(const std::string& name) { return name == "C" || name == "POSIX"; }
+bool isPlainLocale(const std::string& name) {
+  return name == "C" || name == "POSIX";
+}
 
-int sign(int value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
+int sign(int value) {
+  return value < 0 ? -1 : value > 0 ? 1 : 0;
+}
 
 }  // namespace
 

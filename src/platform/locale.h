@@ -14,8 +14,9 @@ struct LocaleConventions {
   bool utf8 = false;
   std::string thousandsSeparator;  // empty when the locale gives none
   std::string currencySymbol;
-  // The first byte of each convention as a signed number, CHAR_MAX when the
-  // locale does not say.
+  // The first byte of each convention as a signed number; a value outside
+  // the convention's range (CHAR_MAX, or -1 for a byte of 255) when the
+  // locale leaves it open.
   int positiveSymbolPrecedes = CHAR_MAX;
   int positiveSeparatedBySpace = CHAR_MAX;
   int negativeSymbolPrecedes = CHAR_MAX;
