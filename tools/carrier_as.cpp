@@ -34,7 +34,8 @@ int usageError(const std::string& message) {
 void writeOutput(const std::string& path, const std::vector<uint8_t>& bytes, bool executable) {
   if (path == "-") {
     if (carrier::FdSink(carrier::kStandardOutputFd).isTerminal())
-      throw carrier::tools::ToolError("will not write a payload to a terminal; use -o or --payload");
+      throw carrier::tools::ToolError(
+          "will not write a payload to a terminal; use -o or --payload");
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
       throw carrier::tools::ToolError(std::string("cannot write standard output: ") + std::strerror(errno));
     return;

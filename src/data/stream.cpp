@@ -143,7 +143,8 @@ namespace {
 // access part above read-and-write, or share bits beyond deny-none.
 std::optional<FileAccess> accessOf(uint32_t mode) {
   if (mode == filemode::kCreate) return FileAccess::ReadWrite;
-  if ((mode & 3) > filemode::kReadWrite || (mode & 0xF0) > filemode::kShareDenyNone) return std::nullopt;
+  if ((mode & 3) > filemode::kReadWrite || (mode & 0xF0) > filemode::kShareDenyNone)
+    return std::nullopt;
   switch (mode & 3) {
     case filemode::kRead: return FileAccess::Read;
     case filemode::kWrite: return FileAccess::Write;
@@ -184,7 +185,8 @@ int64_t FileStream::write(const void* from, int64_t count) {
 
 int64_t FileStream::seek(int64_t offset, int32_t origin) {
   int64_t moved = -1;
-  if (origin >= 0 && origin <= 2) moved = seekFile(file_.fd(), offset, static_cast<SeekOrigin>(origin));
+  if (origin >= 0 && origin <= 2)
+    moved = seekFile(file_.fd(), offset, static_cast<SeekOrigin>(origin));
   if (moved >= 0) return moved;
   int64_t now = seekFile(file_.fd(), 0, SeekOrigin::Current);
   return now >= 0 ? now : 0;

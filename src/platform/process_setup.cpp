@@ -34,13 +34,15 @@ uintptr_t threadStackEnd() {
   if (pthread_getattr_np(pthread_self(), &attr) == 0) {
     void* address = nullptr;
     size_t size = 0;
-    if (pthread_attr_getstack(&attr, &address, &size) == 0) low = reinterpret_cast<uintptr_t>(address);
+    if (pthread_attr_getstack(&attr, &address, &size) == 0)
+      low = reinterpret_cast<uintptr_t>(address);
     pthread_attr_destroy(&attr);
   }
   if (low == 0 || low >= here) {
     rlimit limit{};
     uintptr_t size = 8u << 20;
-    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) size = limit.rlim_cur;
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+      size = limit.rlim_cur;
     low = here - std::min<uintptr_t>(size, here);
   }
   return low;
