@@ -1,7 +1,5 @@
 // carrier-as: assembles a text program into a code payload, and with -o
 // binds it to the engine as an executable program.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -9,6 +7,7 @@
 
 #include "asm/assembler.h"
 #include "asm/program_file.h"
+#include "platform/stdio.h"
 
 namespace {
 
@@ -34,7 +33,9 @@ int usageError(const std::string& message) {
 
 void writeOutput(const std::string& path, const std::vector<uint8_t>& bytes, bool executable) {
   if (path == "-") {
-    if (isatty(STDOUT_FILENO)) throw carrier::tools::ToolError("will not write a payload to a terminal; use -o or --payload");
+    if (carrier::FdSink(carrier::kStandardOutputFd).isTerminal())
+      throw carrier::tools::ToolError(
+          "will not write a payload to a terminal; use -o or --payload");
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
       throw carrier::tools::ToolError(std::string("cannot write standard output: ") + std::strerror(errno));
     return;

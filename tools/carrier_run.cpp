@@ -1,15 +1,13 @@
 // carrier-run: runs the payload at the end of a program file without
 // binding it, the way the engine runs its own payload.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include "image/program.h"
+#include "platform/files.h"
 #include "platform/process_setup.h"
+#include "platform/stdio.h"
 #include "platform/terminal/console_host.h"
 
 namespace {
@@ -46,20 +44,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string file = argv[first];
-  int probe = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (probe < 0) {
-    std::cerr << "carrier-run: cannot open '" << file << "': " << std::strerror(errno) << "\n";
+  carrier::FileHandle probe = carrier::openFile(file, carrier::FileAccess::Read);
+  if (!probe.isOpen()) {
+    std::cerr << "carrier-run: cannot open '" << file << "': " << std::strerror(probe.error())
+              << "\n";
     return 2;
   }
-  ::close(probe);
+  probe.close();
 
   carrier::prepareProcess();
-  carrier::FdSink out(STDOUT_FILENO);
-  carrier::FdSink err(STDERR_FILENO);
-  carrier::FdSource in(STDIN_FILENO);
+  carrier::FdSink out(carrier::kStandardOutputFd);
+  carrier::FdSink err(carrier::kStandardErrorFd);
+  carrier::FdSource in(carrier::kStandardInputFd);
   carrier::Runtime rt({&out, &err, &in});
-  rt.stack.arm();
-  if (isatty(STDOUT_FILENO)) rt.console.setAutoFlush(true);
+  rt.stack.arm(carrier::threadStackEnd());
+  if (out.isTerminal()) rt.console.setAutoFlush(true);
   std::string path = carrier::absolutePath(file);
   rt.commandLine.push_back(path);
   for (int i = first + 1; i < argc; ++i) rt.commandLine.emplace_back(argv[i]);

@@ -1,8 +1,5 @@
 #include "builtins/system_functions.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -11,6 +8,8 @@
 #include "core/stores.h"
 #include "core/numeric.h"
 #include "expr/variables.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -35,10 +34,8 @@ double numberArgument(Runtime& rt) {
   return rt.scratch.number;
 }
 
-bool statPath(const std::string& path, struct stat& info) {
-  std::string host = hostPath(path);
-  return !host.empty() && ::stat(host.c_str(), &info) == 0;
-}
+// What a program's path names on the host.
+PathKind kindOf(const std::string& path) { return pathKind(hostPath(path)); }
 
 // The program-visible number of base + offset (offset alone for a store
 // that has no memory yet).
@@ -81,8 +78,7 @@ const FoundFile& found(Runtime& rt) {
 bool foundTime(Runtime& rt, bool local, std::tm& when) {
   const FoundFile& file = found(rt);
   if (!file.hasWriteTime) return false;
-  return (local ? ::localtime_r(&file.writeTime, &when) : ::gmtime_r(&file.writeTime, &when)) !=
-         nullptr;
+  return brokenDownTime(file.writeTime, local, when);
 }
 
 }  // namespace
@@ -113,19 +109,16 @@ void fnEnviron(Runtime& rt, Evaluation& ev) {
 }
 
 void fnCurrentDir(Runtime&, Evaluation& ev) {
-  char* directory = ::getcwd(nullptr, 0);
-  ev.pushString(directory != nullptr ? std::string(directory) : std::string());
-  std::free(directory);
+  ev.pushString(currentDirectory());
 }
 
 void fnFileExists(Runtime& rt, Evaluation& ev) {
-  struct stat info {};
-  ev.pushNumber(statPath(textArgument(rt), info) && !S_ISDIR(info.st_mode) ? 1 : 0);
+  PathKind kind = kindOf(textArgument(rt));
+  ev.pushNumber(kind != PathKind::Missing && kind != PathKind::Directory ? 1 : 0);
 }
 
 void fnDirExists(Runtime& rt, Evaluation& ev) {
-  struct stat info {};
-  ev.pushNumber(statPath(textArgument(rt), info) && S_ISDIR(info.st_mode) ? 1 : 0);
+  ev.pushNumber(kindOf(textArgument(rt)) == PathKind::Directory ? 1 : 0);
 }
 
 void fnFindFirst(Runtime& rt, Evaluation& ev) {

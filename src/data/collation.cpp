@@ -1,25 +1,10 @@
 #include "data/collation.h"
 
-#include <langinfo.h>
-#include <wctype.h>
-
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 #include <string>
 
 namespace carrier {
 namespace {
-
-// The name the environment gives a category, by the C library's own order.
-std::string localeName(const char* category) {
-  for (const char* variable : {"LC_ALL", category, "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return "C";
-}
-
-bool isPlainLocale(const std::string& name) { return name == "C" || name == "POSIX"; }
 
 // Decodes UTF-8; false for any byte sequence that is not well-formed.
 bool decodeUtf8(std::string_view text, std::wstring& out) {
@@ -61,8 +46,6 @@ bool decodeUtf8(std::string_view text, std::wstring& out) {
   return true;
 }
 
-int sign(int value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
-
 // The folded byte order: ASCII letters compared as lower case.
 int compareFoldedBytes(std::string_view a, std::string_view b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
@@ -77,24 +60,6 @@ int compareFoldedBytes(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
-
-TextCollation::TextCollation() {
-  locale_ = newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  bool plain = isPlainLocale(localeName("LC_COLLATE"));
-  if (locale_ == nullptr) {
-    locale_ = newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
-    plain = true;
-  }
-  bytewise_ = plain || locale_ == nullptr;
-  if (locale_ != nullptr) {
-    const char* codeset = nl_langinfo_l(CODESET, locale_);
-    utf8_ = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-  }
-}
-
-TextCollation::~TextCollation() {
-  if (locale_ != nullptr) freelocale(locale_);
-}
 
 int TextCollation::compare(std::string_view a, std::string_view b) const {
   // Zero bytes split the texts into parts compared in turn.
@@ -113,20 +78,15 @@ int TextCollation::compare(std::string_view a, std::string_view b) const {
 }
 
 int TextCollation::compareSegment(std::string_view a, std::string_view b) const {
-  if (bytewise_) return compareFoldedBytes(a, b);
-  if (utf8_) {
+  if (collator_.plain()) return compareFoldedBytes(a, b);
+  if (collator_.utf8()) {
     std::wstring wideA, wideB;
     // Bytes that are no UTF-8 text keep the folded byte order.
     if (!decodeUtf8(a, wideA) || !decodeUtf8(b, wideB)) return compareFoldedBytes(a, b);
-    for (wchar_t& c : wideA) c = static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), locale_));
-    for (wchar_t& c : wideB) c = static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), locale_));
-    return sign(wcscoll_l(wideA.c_str(), wideB.c_str(), locale_));
+    return collator_.compareFolded(std::move(wideA), std::move(wideB));
   }
   // A single-byte locale: fold and collate the bytes as they are.
-  std::string foldedA(a), foldedB(b);
-  for (char& c : foldedA) c = static_cast<char>(tolower_l(static_cast<unsigned char>(c), locale_));
-  for (char& c : foldedB) c = static_cast<char>(tolower_l(static_cast<unsigned char>(c), locale_));
-  return sign(strcoll_l(foldedA.c_str(), foldedB.c_str(), locale_));
+  return collator_.compareFolded(std::string(a), std::string(b));
 }
 
 }  // namespace carrier

@@ -4,9 +4,9 @@
 // process-wide locale.
 #pragma once
 
-#include <locale.h>
-
 #include <string_view>
+
+#include "platform/locale.h"
 
 namespace carrier {
 
@@ -14,10 +14,7 @@ class TextCollation {
  public:
   // The user's locale (LC_ALL, LC_COLLATE / LC_CTYPE, LANG); the C locale
   // when that names none the system has.
-  TextCollation();
-  ~TextCollation();
-  TextCollation(const TextCollation&) = delete;
-  TextCollation& operator=(const TextCollation&) = delete;
+  TextCollation() = default;
 
   // Below 0, 0 or above 0 as a sorts before, equal to or after b, case
   // ignored. Texts are compared up to a zero byte first, then the parts
@@ -26,14 +23,12 @@ class TextCollation {
 
   // True when the comparison is the plain byte order of the folded texts
   // (the C and POSIX locales).
-  bool bytewise() const { return bytewise_; }
+  bool bytewise() const { return collator_.plain(); }
 
  private:
   int compareSegment(std::string_view a, std::string_view b) const;
 
-  locale_t locale_ = nullptr;
-  bool bytewise_ = true;
-  bool utf8_ = false;
+  LocaleCollator collator_;
 };
 
 }  // namespace carrier

@@ -1,13 +1,9 @@
 #include "data/stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/paths.h"
@@ -143,15 +139,16 @@ void MemoryStream::clear() {
 
 namespace {
 
-// The POSIX flags of an open mode, or -1 for a mode the platform refuses:
-// an access part above read-and-write, or share bits beyond deny-none.
-int openFlags(uint32_t mode) {
-  if (mode == filemode::kCreate) return O_RDWR | O_CREAT | O_TRUNC;
-  if ((mode & 3) > filemode::kReadWrite || (mode & 0xF0) > filemode::kShareDenyNone) return -1;
+// The access of an open mode, or none for a mode the platform refuses: an
+// access part above read-and-write, or share bits beyond deny-none.
+std::optional<FileAccess> accessOf(uint32_t mode) {
+  if (mode == filemode::kCreate) return FileAccess::ReadWrite;
+  if ((mode & 3) > filemode::kReadWrite || (mode & 0xF0) > filemode::kShareDenyNone)
+    return std::nullopt;
   switch (mode & 3) {
-    case filemode::kRead: return O_RDONLY;
-    case filemode::kWrite: return O_WRONLY;
-    default: return O_RDWR;
+    case filemode::kRead: return FileAccess::Read;
+    case filemode::kWrite: return FileAccess::Write;
+    default: return FileAccess::ReadWrite;
   }
 }
 
@@ -159,68 +156,45 @@ int openFlags(uint32_t mode) {
 
 FileStream::FileStream(const std::string& name, uint32_t mode) {
   bool create = mode == filemode::kCreate;
-  int flags = openFlags(mode);
-  if (flags >= 0) {
-    // The sharing part has no POSIX counterpart: every file may be opened
+  if (std::optional<FileAccess> access = accessOf(mode)) {
+    // The sharing part has no host counterpart: every file may be opened
     // by others at the same time, as share-deny-none allows.
     // Opened without waiting, so that a pipe without a partner cannot hang
     // the engine (it fails, or reads as empty); reads and writes then block
-    // as usual.
-    fd_ = ::open(hostPath(name).c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    struct stat info {};
-    // A directory is no file to stream.
-    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode))) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-    if (fd_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    // as usual. A directory is no file to stream.
+    file_ = openFile(hostPath(name), *access,
+                     {.create = create, .noWait = true, .refuseDirectory = true});
   }
-  if (fd_ < 0) {
+  if (!file_.isOpen()) {
     if (create) raiseError(ErrorClass::EFCreateError, "Cannot create file " + name);
     raiseError(ErrorClass::EFOpenError, "Cannot open file " + name);
   }
 }
 
-FileStream::~FileStream() {
-  if (fd_ >= 0) ::close(fd_);
-}
+FileStream::~FileStream() = default;
 
 int64_t FileStream::read(void* into, int64_t count) {
-  int64_t got = 0;
-  auto* bytes = static_cast<uint8_t*>(into);
-  while (got < count) {
-    ssize_t n = ::read(fd_, bytes + got, static_cast<size_t>(count - got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += n;
-  }
-  return got;
+  if (count <= 0) return 0;
+  return static_cast<int64_t>(readFully(file_.fd(), into, static_cast<size_t>(count)).count);
 }
 
 int64_t FileStream::write(const void* from, int64_t count) {
-  int64_t put = 0;
-  const auto* bytes = static_cast<const uint8_t*>(from);
-  while (put < count) {
-    ssize_t n = ::write(fd_, bytes + put, static_cast<size_t>(count - put));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    put += n;
-  }
-  return put;
+  if (count <= 0) return 0;
+  return static_cast<int64_t>(writeAll(file_.fd(), from, static_cast<size_t>(count)).count);
 }
 
 int64_t FileStream::seek(int64_t offset, int32_t origin) {
-  int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
-  off_t moved = whence < 0 ? -1 : ::lseek(fd_, static_cast<off_t>(offset), whence);
+  int64_t moved = -1;
+  if (origin >= 0 && origin <= 2)
+    moved = seekFile(file_.fd(), offset, static_cast<SeekOrigin>(origin));
   if (moved >= 0) return moved;
-  off_t now = ::lseek(fd_, 0, SEEK_CUR);
+  int64_t now = seekFile(file_.fd(), 0, SeekOrigin::Current);
   return now >= 0 ? now : 0;
 }
 
 int64_t FileStream::size() {
-  struct stat info {};
-  if (::fstat(fd_, &info) != 0) return 0;
-  return info.st_size;
+  int64_t bytes = fileSize(file_.fd());
+  return bytes >= 0 ? bytes : 0;
 }
 
 }  // namespace carrier

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files.h"
+
 namespace carrier {
 
 class Stream {
@@ -128,10 +130,10 @@ class FileStream final : public Stream {
   int64_t seek(int64_t offset, int32_t origin) override;
   int64_t size() override;
 
-  int handle() const { return fd_; }
+  int handle() const { return file_.fd(); }
 
  private:
-  int fd_ = -1;
+  FileHandle file_;
 };
 
 }  // namespace carrier

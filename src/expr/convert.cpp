@@ -7,9 +7,6 @@
 // library may change.
 #include "expr/convert.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -17,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/locale.h"
 #include "support/errors.h"
 
 namespace carrier {
@@ -469,8 +467,9 @@ std::string toCodePage(const char* text, bool utf8) {
   return out;
 }
 
-char thousandsFrom(const char* text, bool utf8) {
-  if (text == nullptr || *text == 0) return ',';
+char thousandsFrom(const std::string& separator, bool utf8) {
+  const char* text = separator.c_str();
+  if (*text == 0) return ',';
   if (!utf8) return text[0];
   auto p = reinterpret_cast<const unsigned char*>(text);
   char32_t codePoint = decodeUtf8(p);
@@ -479,11 +478,6 @@ char thousandsFrom(const char* text, bool utf8) {
   if (codePoint == 0x202F || codePoint == 0x2009 || codePoint == 0x2007) return '\xA0';
   unsigned char byte = codePageByte(codePoint);
   return byte != 0 ? static_cast<char>(byte) : ',';
-}
-
-int localeNumber(locale_t locale, nl_item item) {
-  const char* text = nl_langinfo_l(item, locale);
-  return text != nullptr ? static_cast<signed char>(text[0]) : CHAR_MAX;
 }
 
 // ---------------------------------------------------------------------------
@@ -747,29 +741,21 @@ int negativeCurrencyLayout(int csPrecedes, int sepBySpace, int signPosition) {
 
 LocaleFormats readLocaleFormats(const char* localeName) {
   LocaleFormats formats;
-  // The character set names the encoding of the locale's texts; the
-  // process's own (C) locale is never touched.
-  locale_t locale = newlocale(LC_MONETARY_MASK | LC_NUMERIC_MASK | LC_CTYPE_MASK, localeName,
-                              static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return formats;
-  const char* codeset = nl_langinfo_l(CODESET, locale);
-  bool utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
-                                     std::strcmp(codeset, "utf8") == 0);
-  formats.thousandSeparator = thousandsFrom(nl_langinfo_l(THOUSEP, locale), utf8);
-  const char* symbol = nl_langinfo_l(CURRENCY_SYMBOL, locale);
-  formats.currencySymbol = toCodePage(symbol != nullptr ? symbol : "", utf8);
+  LocaleConventions conventions;
+  if (!readLocaleConventions(localeName, conventions)) return formats;
+  formats.thousandSeparator = thousandsFrom(conventions.thousandsSeparator, conventions.utf8);
+  formats.currencySymbol = toCodePage(conventions.currencySymbol.c_str(), conventions.utf8);
 
-  int positivePrecedes = localeNumber(locale, P_CS_PRECEDES);
-  int positiveSpace = localeNumber(locale, P_SEP_BY_SPACE);
-  int negativePrecedes = localeNumber(locale, N_CS_PRECEDES);
-  int negativeSpace = localeNumber(locale, N_SEP_BY_SPACE);
+  int positivePrecedes = conventions.positiveSymbolPrecedes;
+  int positiveSpace = conventions.positiveSeparatedBySpace;
+  int negativePrecedes = conventions.negativeSymbolPrecedes;
+  int negativeSpace = conventions.negativeSeparatedBySpace;
   if (positivePrecedes != 0 && positivePrecedes != 1) positivePrecedes = 1;
   if (negativePrecedes != 0 && negativePrecedes != 1) negativePrecedes = positivePrecedes;
   if (negativeSpace < 0 || negativeSpace > 2) negativeSpace = positiveSpace;
   formats.currencyFormat = positiveCurrencyLayout(positivePrecedes, positiveSpace);
   formats.negativeCurrencyFormat =
-      negativeCurrencyLayout(negativePrecedes, negativeSpace, localeNumber(locale, N_SIGN_POSN));
-  freelocale(locale);
+      negativeCurrencyLayout(negativePrecedes, negativeSpace, conventions.negativeSignPosition);
   return formats;
 }
 

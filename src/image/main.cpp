@@ -1,18 +1,17 @@
 // The engine executable: runs the payload bound to its own file.
-#include <unistd.h>
-
 #include "image/program.h"
 #include "platform/process_setup.h"
+#include "platform/stdio.h"
 #include "platform/terminal/console_host.h"
 
 int main(int argc, char** argv) {
   carrier::prepareProcess();
-  carrier::FdSink out(STDOUT_FILENO);
-  carrier::FdSink err(STDERR_FILENO);
-  carrier::FdSource in(STDIN_FILENO);
+  carrier::FdSink out(carrier::kStandardOutputFd);
+  carrier::FdSink err(carrier::kStandardErrorFd);
+  carrier::FdSource in(carrier::kStandardInputFd);
   carrier::Runtime rt({&out, &err, &in});
-  rt.stack.arm();
-  if (isatty(STDOUT_FILENO)) rt.console.setAutoFlush(true);
+  rt.stack.arm(carrier::threadStackEnd());
+  if (out.isTerminal()) rt.console.setAutoFlush(true);
   std::string self = carrier::ownExecutablePath();
   rt.commandLine.push_back(self);
   for (int i = 1; i < argc; ++i) rt.commandLine.emplace_back(argv[i]);

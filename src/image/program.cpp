@@ -1,14 +1,11 @@
 #include "image/program.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <new>
 #include <stdexcept>
 
 #include "exec/events.h"
 #include "exec/executor.h"
+#include "platform/files.h"
 #include "support/errors.h"
 #include "platform/printer.h"
 #include "platform/terminal/console_host.h"
@@ -21,28 +18,8 @@ constexpr uint8_t kResourceTag = 18;
 
 // Reads exactly size bytes at offset, or raises the stream read error.
 void readExactly(int fd, uint64_t offset, void* into, size_t size) {
-  auto* bytes = static_cast<char*>(into);
-  while (size > 0) {
-    ssize_t got = ::pread(fd, bytes, size, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) errors::readError();
-    bytes += got;
-    offset += static_cast<uint64_t>(got);
-    size -= static_cast<size_t>(got);
-  }
+  if (readFullyAt(fd, offset, into, size).count != size) errors::readError();
 }
-
-class FileHandle {
- public:
-  explicit FileHandle(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 void reportError(Runtime& rt, const EngineError& error) {
   try {
@@ -61,20 +38,19 @@ void reportError(Runtime& rt, const EngineError& error) {
 }  // namespace
 
 bool readPayloadFile(const std::string& path, std::vector<uint8_t>& payload) {
-  FileHandle file(path);
-  if (file.fd() < 0) errors::readError();
-  struct stat info {};
-  if (::fstat(file.fd(), &info) != 0) errors::readError();
-  uint64_t fileSize = static_cast<uint64_t>(info.st_size);
-  if (fileSize < 4) errors::readError();
+  FileHandle file = openFile(path, FileAccess::Read);
+  if (!file.isOpen()) errors::readError();
+  int64_t bytes = fileSize(file.fd());
+  if (bytes < 4) errors::readError();
+  auto total = static_cast<uint64_t>(bytes);
   uint32_t length = 0;
   uint8_t trailer[4];
-  readExactly(file.fd(), fileSize - 4, trailer, 4);
+  readExactly(file.fd(), total - 4, trailer, 4);
   length = trailer[0] | (trailer[1] << 8) | (trailer[2] << 16) | (uint32_t{trailer[3]} << 24);
   if (length == 0) return false;
-  if (length > fileSize - 4) errors::readError();
+  if (length > total - 4) errors::readError();
   payload.resize(length);
-  readExactly(file.fd(), fileSize - 4 - length, payload.data(), length);
+  readExactly(file.fd(), total - 4 - length, payload.data(), length);
   return true;
 }
 

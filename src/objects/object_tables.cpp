@@ -2,8 +2,6 @@
 // objects.
 #include "objects/object_tables.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 
 #include "data/collation.h"
@@ -15,6 +13,7 @@
 #include "core/object_kinds.h"
 #include "objects/socket_record.h"
 #include "objects/win32_records.h"
+#include "platform/memory.h"
 #include "support/errors.h"
 
 namespace carrier {
@@ -217,11 +216,8 @@ SocketRecord& socketRecord(Runtime& rt, int32_t index) {
 }
 
 int32_t moduleInstanceHandle() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&moduleInstanceHandle), &info) != 0) {
-    auto base = reinterpret_cast<uintptr_t>(info.dli_fbase);
-    if (base > 0 && base <= 0x7FFFFFFFu) return static_cast<int32_t>(base);
-  }
+  uintptr_t base = moduleBaseOf(reinterpret_cast<const void*>(&moduleInstanceHandle));
+  if (base > 0 && base <= 0x7FFFFFFFu) return static_cast<int32_t>(base);
   return kDefaultImageBase;
 }
 

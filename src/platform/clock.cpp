@@ -38,4 +38,8 @@ LocalDateTime localNow() {
   return now;
 }
 
+bool brokenDownTime(time_t seconds, bool local, std::tm& when) {
+  return (local ? localtime_r(&seconds, &when) : gmtime_r(&seconds, &when)) != nullptr;
+}
+
 }  // namespace carrier

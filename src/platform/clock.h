@@ -1,9 +1,10 @@
 // The system clocks as the engine sees them: a millisecond tick count since
-// the system started, a fine-grained counter for seeding, and the local
-// date and time of day.
+// the system started, a fine-grained counter for seeding, and dates and
+// times of day.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 namespace carrier {
 
@@ -26,5 +27,9 @@ struct LocalDateTime {
 };
 
 LocalDateTime localNow();
+
+// A time in seconds since 1970 UTC broken down in local time (local) or UTC
+// into when; false when the system cannot break it down.
+bool brokenDownTime(time_t seconds, bool local, std::tm& when);
 
 }  // namespace carrier

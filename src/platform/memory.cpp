@@ -1,5 +1,6 @@
 #include "platform/memory.h"
 
+#include <dlfcn.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -286,6 +287,12 @@ std::string CheckedMemory::readZeroTerminated(uint64_t address) {
     address += step;
     if (address == 0) violation(0, false);  // wrapped around the address space
   }
+}
+
+uintptr_t moduleBaseOf(const void* address) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0) return 0;
+  return reinterpret_cast<uintptr_t>(info.dli_fbase);
 }
 
 }  // namespace carrier

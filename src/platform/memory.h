@@ -25,6 +25,10 @@ inline uint64_t hostAddress(int32_t programAddress) {
 // truncated: it raises EOutOfResources.
 int32_t programAddress(const void* pointer, int64_t offset = 0);
 
+// The load address of the executable or shared library that holds address
+// (code or data of this process); 0 when the system cannot tell.
+uintptr_t moduleBaseOf(const void* address);
+
 class CheckedMemory {
  public:
   // True when every byte of the range can be read (written).

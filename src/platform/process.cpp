@@ -144,6 +144,12 @@ std::string findProgram(std::string_view name) {
   return {};
 }
 
+int processId() { return static_cast<int>(::getpid()); }
+
+void setEnvironmentVariable(const std::string& name, const std::string& value) {
+  ::setenv(name.c_str(), value.c_str(), 1);
+}
+
 void pauseMilliseconds(uint32_t milliseconds) {
   timespec left{static_cast<time_t>(milliseconds / 1000),
                 static_cast<long>(milliseconds % 1000) * 1000000L};

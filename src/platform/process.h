@@ -30,6 +30,13 @@ std::string findProgram(std::string_view name);
 // the pause short).
 void pauseMilliseconds(uint32_t milliseconds);
 
+// The identifier of this process.
+int processId();
+
+// Sets (or replaces) a variable of the process environment, which started
+// programs inherit. The name is non-empty, without "=" or a zero byte.
+void setEnvironmentVariable(const std::string& name, const std::string& value);
+
 // The standard handles as the numbers a program is given for them; each
 // names one standard file descriptor of the process.
 inline constexpr int32_t kStdInputHandle = 3;

@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -24,6 +25,27 @@ void prepareProcess() {
     limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kWanted : std::min(kWanted, limit.rlim_max);
     setrlimit(RLIMIT_STACK, &limit);
   }
+}
+
+uintptr_t threadStackEnd() {
+  uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  uintptr_t low = 0;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* address = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &address, &size) == 0)
+      low = reinterpret_cast<uintptr_t>(address);
+    pthread_attr_destroy(&attr);
+  }
+  if (low == 0 || low >= here) {
+    rlimit limit{};
+    uintptr_t size = 8u << 20;
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+      size = limit.rlim_cur;
+    low = here - std::min<uintptr_t>(size, here);
+  }
+  return low;
 }
 
 std::string ownExecutablePath() {

@@ -1,6 +1,7 @@
 // Process-wide settings made once at the start of an engine executable.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace carrier {
@@ -9,6 +10,11 @@ namespace carrier {
 // bits), SIGPIPE ignored (a write to a closed pipe or socket is an error
 // value), and room for deep native recursion.
 void prepareProcess();
+
+// The lowest address the calling thread's stack may grow down to: its
+// mapped extent, or failing that the stack size limit (8 MiB when
+// unlimited) below the caller.
+uintptr_t threadStackEnd();
 
 // The absolute path of the running executable.
 std::string ownExecutablePath();

@@ -1,34 +1,22 @@
 #include "platform/stdio.h"
 
 #include <poll.h>
-#include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/fd_io.h"
+#include "platform/terminal/tty.h"
 #include "support/errors.h"
 
 namespace carrier {
 
 bool FdSink::writeBytes(const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd_, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
+  return !writeAll(fd_, data, size).failed();
 }
 
-long FdSource::readBytes(char* data, size_t size) {
-  for (;;) {
-    ssize_t got = ::read(fd_, data, size);
-    if (got < 0 && errno == EINTR) continue;
-    return static_cast<long>(got);
-  }
-}
+bool FdSink::isTerminal() const { return isTerminalFd(fd_); }
+
+long FdSource::readBytes(char* data, size_t size) { return readSome(fd_, data, size); }
 
 bool FdSource::ready() {
   pollfd p{fd_, POLLIN, 0};

@@ -8,6 +8,11 @@
 
 namespace carrier {
 
+// The process's standard file descriptors.
+inline constexpr int kStandardInputFd = 0;
+inline constexpr int kStandardOutputFd = 1;
+inline constexpr int kStandardErrorFd = 2;
+
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
@@ -31,6 +36,8 @@ class FdSink final : public ByteSink {
   explicit FdSink(int fd) : fd_(fd) {}
   bool writeBytes(const char* data, size_t size) override;
   int fd() const { return fd_; }
+  // True when the descriptor is a terminal, where a user sees the output.
+  bool isTerminal() const;
 
  private:
   int fd_;

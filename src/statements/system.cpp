@@ -5,6 +5,7 @@
 #include "core/runtime.h"
 #include "expr/evaluator.h"
 #include "core/numeric.h"
+#include "platform/process.h"
 #include "support/errors.h"
 #include "platform/ports.h"
 
@@ -42,7 +43,7 @@ void setEnvironmentFromText(const std::string& text) {
   std::string name = zeroTerminated(std::string_view(text).substr(0, split));
   std::string value = zeroTerminated(std::string_view(text).substr(split + 1));
   if (name.empty()) return;
-  ::setenv(name.c_str(), value.c_str(), 1);
+  setEnvironmentVariable(name, value);
 }
 
 int32_t startProgram(Runtime& rt, const std::string& commandLine) {

@@ -9,8 +9,10 @@ namespace carrier {
 
 class StackGuard {
  public:
-  // Measures the current thread's stack; call on the thread that will run.
-  void arm();
+  // Arms the guard for the calling thread, whose stack may grow down to
+  // stackEnd (the platform's threadStackEnd); call on the thread that will
+  // run. The check then raises while a reserve for the report remains.
+  void arm(uintptr_t stackEnd);
   void check() const {
     if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < limit_) overflow();
   }

@@ -25,6 +25,7 @@
 #include "core/runtime.h"
 #include "platform/paths.h"
 #include "image/program.h"
+#include "platform/process_setup.h"
 #include "platform/stdio.h"
 #include "support/errors.h"
 #include "statements/system.h"
@@ -134,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StringSink err;
   StringSource in;
   Runtime rt({&out, &err, &in});
-  rt.stack.arm();
+  rt.stack.arm(threadStackEnd());
   rt.policy.allowProcesses = false;
   rt.policy.loopbackOnly = true;
   rt.system.memory.refuseWrites(true);  // no raw writes into the engine's own memory

@@ -14,6 +14,7 @@
 #include "core/tokens.h"
 #include "image/program.h"
 #include "payload_builder.h"
+#include "platform/process_setup.h"
 #include "support/errors.h"
 
 namespace carrier::test {
@@ -159,7 +160,7 @@ inline RunResult runAndInspect(const Code& statements, const std::function<void(
   StringSink err;
   StringSource in("");
   Runtime rt({&out, &err, &in});
-  rt.stack.arm();
+  rt.stack.arm(threadStackEnd());
   rt.policy.allowProcesses = false;
   rt.policy.stepBudget = stepBudget;
   rt.stepsLeft = stepBudget;

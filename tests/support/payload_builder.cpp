@@ -6,6 +6,7 @@
 #include "core/opcodes.h"
 #include "core/tokens.h"
 #include "image/program.h"
+#include "platform/process_setup.h"
 #include "support/errors.h"
 
 namespace carrier::test {
@@ -147,7 +148,7 @@ RunResult runPayload(const std::vector<uint8_t>& payload, const RunOptions& opti
   StringSink err;
   StringSource in(options.input);
   Runtime rt({&out, &err, &in});
-  rt.stack.arm();
+  rt.stack.arm(threadStackEnd());
   rt.policy.allowProcesses = false;
   rt.policy.loopbackOnly = true;
   rt.policy.socketWaitMs = 5000;  // a socket call that would wait for ever fails instead
@@ -172,7 +173,7 @@ RunResult runPayload(const std::vector<uint8_t>& payload, const RunOptions& opti
 }
 
 KeptRun::KeptRun(const Code& statements, int64_t budget) {
-  rt.stack.arm();
+  rt.stack.arm(threadStackEnd());
   rt.policy.allowProcesses = false;
   rt.policy.stepBudget = budget;
   rt.stepsLeft = budget;

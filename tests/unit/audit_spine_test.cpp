@@ -11,6 +11,7 @@
 
 #include "builtins_eval.h"
 #include "language_builder.h"
+#include "platform/process_setup.h"
 
 namespace carrier::test {
 namespace {
@@ -62,7 +63,7 @@ TEST(AuditTopLevel, MemoryRefusedEndsTheProgramWithTheReport) {
   StringSink err;
   StringSource in("");
   Runtime rt({&out, &err, &in});
-  rt.stack.arm();
+  rt.stack.arm(threadStackEnd());
   bool runs = loadPayload(rt, payload);
   EXPECT_EQ(runLoadedProgram(rt, runs), 1);
   EXPECT_EQ(err.text, "Exception EOutOfMemory: Out of memory\n");

@@ -13,6 +13,7 @@
 #include "core/tokens.h"
 #include "image/program.h"
 #include "payload_builder.h"
+#include "platform/process_setup.h"
 #include "support/errors.h"
 
 namespace carrier::test {
@@ -46,7 +47,7 @@ inline std::vector<Evaluated> evaluateAll(const std::vector<Code>& expressions,
   StringSink out;
   StringSource in("");
   Runtime rt({&out, &out, &in});
-  rt.stack.arm();
+  rt.stack.arm(threadStackEnd());
   loadPayload(rt, bytes);
   if (setup) setup(rt);
   std::vector<Evaluated> results;

@@ -13,6 +13,7 @@
 #include "core/tokens.h"
 #include "image/program.h"
 #include "payload_builder.h"
+#include "platform/process_setup.h"
 #include "platform/ports.h"
 #include "platform/terminal/console_host.h"
 
@@ -90,7 +91,7 @@ inline ConsoleRun runConsole(const Code& statements, const std::string& input = 
   StringSink err;
   StringSource in(input);
   Runtime rt({&out, &err, &in});
-  rt.stack.arm();
+  rt.stack.arm(threadStackEnd());
   rt.policy.allowProcesses = false;
   rt.policy.stepBudget = 100000;
   rt.stepsLeft = 100000;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process_setup.h"
 #include "core/opcodes.h"
 #include "core/stores.h"
 #include "expr/evaluator.h"
@@ -149,7 +150,7 @@ TEST(EvaluatorCursor, StandsAtTheRaiseWhenAnEvaluationFails) {
     auto bytes = Payload().main(program).build();
     StringSink out;
     Runtime rt({&out, &out, nullptr});
-    rt.stack.arm();
+    rt.stack.arm(threadStackEnd());
     loadPayload(rt, bytes);
     CodePosition start = rt.code.position();
     double number = 0;

@@ -10,6 +10,7 @@
 #include "core/tokens.h"
 #include "image/program.h"
 #include "payload_builder.h"
+#include "platform/process_setup.h"
 #include "support/errors.h"
 
 namespace carrier::test {
@@ -29,7 +30,7 @@ Evaluated evaluate(const Code& tokens) {
   auto bytes = Payload().main(payload).build();
   StringSink out;
   Runtime rt({&out, &out, nullptr});
-  rt.stack.arm();
+  rt.stack.arm(threadStackEnd());
   loadPayload(rt, bytes);
   Evaluated result;
   result.number = -1;

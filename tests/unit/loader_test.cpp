@@ -9,6 +9,7 @@
 #include "core/opcodes.h"
 #include "image/program.h"
 #include "payload_builder.h"
+#include "platform/process_setup.h"
 #include "support/errors.h"
 
 namespace carrier::test {
@@ -122,7 +123,7 @@ class PayloadFile : public ::testing::Test {
     StringSink out;
     StringSink errors;
     Runtime rt({&out, &errors, nullptr});
-    rt.stack.arm();
+    rt.stack.arm(threadStackEnd());
     int status = runProgramFile(rt, path);
     err = errors.text;
     output = out.text;

@@ -21,6 +21,7 @@
 #include "image/program.h"
 #include "objects/socket_record.h"
 #include "objects_support.h"
+#include "platform/process_setup.h"
 #include "objects/object_tables.h"
 
 namespace carrier::test::net {
@@ -88,7 +89,7 @@ struct RunPolicy {
 class SocketRun {
  public:
   explicit SocketRun(const Code& statements, RunPolicy policy = {}) {
-    rt.stack.arm();
+    rt.stack.arm(threadStackEnd());
     rt.policy.allowProcesses = false;
     rt.policy.loopbackOnly = policy.loopbackOnly;
     rt.policy.socketWaitMs = policy.waitMs;

@@ -21,6 +21,7 @@
 #include "core/tokens.h"
 #include "image/program.h"
 #include "payload_builder.h"
+#include "platform/process_setup.h"
 #include "platform/stdio.h"
 
 namespace carrier::test::sys {
@@ -45,7 +46,7 @@ inline RunSettings withArguments(std::vector<std::string> arguments) {
 class Program {
  public:
   Program(Payload payload, const Code& statements, RunSettings settings = {}) {
-    rt.stack.arm();
+    rt.stack.arm(threadStackEnd());
     rt.policy.allowProcesses = settings.allowProcesses;
     rt.policy.stepBudget = 1'000'000;
     rt.stepsLeft = 1'000'000;

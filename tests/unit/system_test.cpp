@@ -12,6 +12,7 @@
 
 #include "calls_support.h"
 #include "platform/memory.h"
+#include "platform/process_setup.h"
 #include "system_support.h"
 #include "platform/ports.h"
 
@@ -183,7 +184,7 @@ TEST_F(Programs, OutputPrintedBeforeAStartComesFirst) {
     StringSink err;
     StringSource in;
     Runtime rt({&out, &err, &in});
-    rt.stack.arm();
+    rt.stack.arm(threadStackEnd());
     rt.commandLine.push_back("/test/program");
     Code main = Code()
                     .append(show(text("before")))

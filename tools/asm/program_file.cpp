@@ -1,40 +1,25 @@
 #include "asm/program_file.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/process_setup.h"
 
 namespace carrier::tools {
 namespace {
 
-std::string systemError(const std::string& what, const std::string& path) {
-  return what + " '" + path + "': " + std::strerror(errno);
+std::string systemError(const std::string& what, const std::string& path, int error) {
+  return what + " '" + path + "': " + std::strerror(error);
 }
 
 }  // namespace
 
 std::vector<uint8_t> readWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw ToolError(systemError("cannot open", path));
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
-  while (true) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      std::string message = systemError("cannot read", path);
-      ::close(fd);
-      throw ToolError(message);
-    }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  ::close(fd);
-  return bytes;
+  FileBytes file = carrier::readWholeFile(path);
+  if (file.error != 0)
+    throw ToolError(systemError(file.openFailed ? "cannot open" : "cannot read", path, file.error));
+  return std::move(file.bytes);
 }
 
 std::vector<uint8_t> payloadOf(const std::vector<uint8_t>& file, const std::string& path) {
@@ -65,34 +50,27 @@ std::vector<uint8_t> bindProgram(const std::vector<uint8_t>& engine, const std::
 }
 
 void writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool executable) {
-  std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                  executable ? 0777 : 0666);  // the umask takes its share
-  if (fd < 0) throw ToolError(systemError("cannot create", temporary));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      std::string message = systemError("cannot write", temporary);
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      throw ToolError(message);
-    }
-    done += static_cast<size_t>(put);
+  std::string temporary = path + ".tmp" + std::to_string(processId());
+  // The umask takes its share of the permissions.
+  FileHandle file = openFile(temporary, FileAccess::Write,
+                             {.create = true, .permissions = executable ? 0777u : 0666u});
+  if (!file.isOpen()) throw ToolError(systemError("cannot create", temporary, file.error()));
+  IoResult written = writeAll(file.fd(), bytes.data(), bytes.size());
+  if (written.failed()) {
+    file.close();
+    deleteFile(temporary);
+    throw ToolError(systemError("cannot write", temporary, written.error));
   }
-  if (::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::string message = systemError("cannot write", path);
-    ::unlink(temporary.c_str());
-    throw ToolError(message);
+  int error = file.close();
+  if (error == 0) error = replaceFile(temporary, path);
+  if (error != 0) {
+    deleteFile(temporary);
+    throw ToolError(systemError("cannot write", path, error));
   }
 }
 
 std::string ownDirectory() {
-  char buffer[PATH_MAX];
-  ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (length <= 0) return ".";
-  std::string path(buffer, static_cast<size_t>(length));
+  std::string path = ownExecutablePath();
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }

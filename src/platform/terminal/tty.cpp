@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/fd_io.h"
+
 namespace carrier {
 namespace {
 
@@ -18,18 +20,6 @@ TerminalSession* activeSession = nullptr;
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
 constexpr int kSignalCount = sizeof(kHandledSignals) / sizeof(kHandledSignals[0]);
-
-void writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-}
 
 void onSignal(int signalNumber) {
   int savedErrno = errno;
