@@ -23,7 +23,7 @@ void Stream::readBuffer(void* into, int64_t count) {
 
 void Stream::writeBuffer(const void* from, int64_t count) {
   if (count != 0 && write(from, count) != count)
-    raiseError(ErrorClass::EWriteError, "Stream write error");
+    raiseError(ErrorText::WriteError);
 }
 
 int64_t Stream::copyFrom(Stream& source, int64_t count) {
@@ -54,7 +54,7 @@ bool StreamMemory::take(int64_t bytes) {
 }
 
 void memoryStreamError() {
-  raiseError(ErrorClass::EStreamError, "Out of memory while expanding memory stream");
+  raiseError(ErrorText::StreamExpansion);
 }
 
 // ---- MemoryStream --------------------------------------------------------------
@@ -176,8 +176,8 @@ FileStream::FileStream(const std::string& name, uint32_t mode) {
     if (fd_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   }
   if (fd_ < 0) {
-    if (create) raiseError(ErrorClass::EFCreateError, "Cannot create file " + name);
-    raiseError(ErrorClass::EFOpenError, "Cannot open file " + name);
+    if (create) raiseError(ErrorText::CannotCreateFile, name);
+    raiseError(ErrorText::CannotOpenFile, name);
   }
 }
 

@@ -160,10 +160,10 @@ void execSaveResource(Runtime& rt) {
   if (length < 0 || body + length > size) errors::readError();
 
   int fd = ::open(hostPath(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) raiseError(ErrorClass::EFCreateError, "Cannot create file " + name);
+  if (fd < 0) raiseError(ErrorText::CannotCreateFile, name);
   bool written = writeAll(fd, code.data() + body, static_cast<size_t>(length));
   if (::close(fd) != 0) written = false;
-  if (!written) raiseError(ErrorClass::EWriteError, "Stream write error");
+  if (!written) raiseError(ErrorText::WriteError);
 }
 
 }  // namespace carrier
