@@ -206,7 +206,7 @@ TEST(StringFunctions, HexBinAndBases) {
        "Exception EDivByZero: Division by zero"},
       {"base 1 out", call(FnBase, {s("12"), n(10), n(1)}),
        "Exception EConvertError: Invalid number base 1"},
-      {"digits beyond 64 bits", call(FnBase, {s("1" + std::string(30, '0')), n(10), n(2)}),
+      {"digits beyond 64 bits", call(FnBase, {s(std::string("1").append(30, '0')), n(10), n(2)}),
        "Exception EInvalidOp: Invalid floating point operation"},
   });
 }
