@@ -74,8 +74,7 @@ class Formatter {
 
  private:
   [[noreturn]] void invalid() const {
-    raiseError(ErrorClass::EConvertError,
-               "Format '" + quotedFormat(format_) + "' invalid or incompatible with argument");
+    raiseError(ErrorText::InvalidFormat, quotedFormat(format_));
   }
 
   // A specifier whose value is missing is the same formatting error as a

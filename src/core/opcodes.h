@@ -1,7 +1,6 @@
 // The statement vocabulary: top-level opcodes and the sub-statements of
 // opcode 0, each defined once with its operand layout and effect. The
-// executor, the assembler and the disassembler are all generated from these
-// rows.
+// assembler and the disassembler take their names from these rows.
 //
 // Operand layout letters (read left to right, back to back):
 //   b  one byte                      w  16-bit little-endian number

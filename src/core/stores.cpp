@@ -12,7 +12,7 @@
 namespace carrier {
 
 namespace {
-[[noreturn]] void outOfMemory() { raiseError(ErrorClass::EOutOfMemory, "Out of memory"); }
+[[noreturn]] void outOfMemory() { raiseError(ErrorText::OutOfMemory); }
 
 // Bytes charged per list entry, so that lists count against the budget too.
 constexpr int64_t kStringEntryCost = sizeof(std::string);
@@ -266,7 +266,7 @@ void assignElement(Runtime& rt, uint8_t type, int32_t position, uint8_t resultKi
 void stringListIndexError(int64_t index) { errors::listIndex(index); }
 
 void listIndexError(int64_t index) {
-  raiseError(ErrorClass::EListError, "List index out of bounds (" + std::to_string(index) + ")");
+  raiseError(ErrorClass::EListError, ErrorText::ListIndex, index);
 }
 
 }  // namespace carrier

@@ -19,7 +19,7 @@ void Stream::readBuffer(void* into, int64_t count) {
 
 void Stream::writeBuffer(const void* from, int64_t count) {
   if (count != 0 && write(from, count) != count)
-    raiseError(ErrorClass::EWriteError, "Stream write error");
+    raiseError(ErrorText::WriteError);
 }
 
 int64_t Stream::copyFrom(Stream& source, int64_t count) {
@@ -50,7 +50,7 @@ bool StreamMemory::take(int64_t bytes) {
 }
 
 void memoryStreamError() {
-  raiseError(ErrorClass::EStreamError, "Out of memory while expanding memory stream");
+  raiseError(ErrorText::StreamExpansion);
 }
 
 // ---- MemoryStream --------------------------------------------------------------
@@ -166,8 +166,8 @@ FileStream::FileStream(const std::string& name, uint32_t mode) {
                      {.create = create, .noWait = true, .refuseDirectory = true});
   }
   if (!file_.isOpen()) {
-    if (create) raiseError(ErrorClass::EFCreateError, "Cannot create file " + name);
-    raiseError(ErrorClass::EFOpenError, "Cannot open file " + name);
+    if (create) raiseError(ErrorText::CannotCreateFile, name);
+    raiseError(ErrorText::CannotOpenFile, name);
   }
 }
 

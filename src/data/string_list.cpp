@@ -9,11 +9,11 @@ namespace carrier {
 namespace {
 
 [[noreturn]] void sortedListError() {
-  raiseError(ErrorClass::EStringListError, "Operation not allowed on sorted string list");
+  raiseError(ErrorText::SortedListOperation);
 }
 
 [[noreturn]] void duplicateError() {
-  raiseError(ErrorClass::EStringListError, "String list does not allow duplicates");
+  raiseError(ErrorText::DuplicateString);
 }
 
 }  // namespace

@@ -414,11 +414,11 @@ double recordSize(Runtime& rt, int32_t record) { return recordSizeOf(rt, record)
 double recordAddress(Runtime& rt, int32_t record) { return recordBytesAddress(rt, record); }
 
 void externalFunctionCall(Runtime&) {
-  raiseError(ErrorClass::EExternalError, "External library calls are not available");
+  raiseError(ErrorText::NoExternalCalls);
 }
 
 void externalProcedureCall(Runtime&) {
-  raiseError(ErrorClass::EExternalError, "External library calls are not available");
+  raiseError(ErrorText::NoExternalCalls);
 }
 
 }  // namespace hooks

@@ -68,10 +68,9 @@ namespace hooks {
 // Variant and record arrays use their descriptors (a zero descriptor while
 // undeclared); object arrays those of their object tables.
 int32_t objectElementIndex(Runtime& rt, uint8_t kind, int32_t arrayNumber);
-// MemberWrite for an object passed by reference; no object kinds exist yet,
-// so no member is known and nothing more is read.
+// MemberWrite for an object passed by reference, through the kind's member table.
 void memberWrite(Runtime& rt, uint8_t kind, int32_t index, uint8_t member);
-// MemberRead for an object; pushes nothing while no object kinds exist.
+// MemberRead for an object, through the kind's member table.
 void memberRead(Runtime& rt, Evaluation& ev, uint8_t kind, int32_t index, uint8_t member);
 // Records passed by reference (record number from the descriptor, taken
 // as unsigned). A number without an instance raises the list index error.

@@ -244,7 +244,7 @@ ArrayShape readDimensionList(Runtime& rt) {
   std::array<int32_t, ArrayDescriptor::kMaxDimensions> extent{1, 1, 1, 1, 1};
   for (;;) {
     if (shape.dimensions == ArrayDescriptor::kMaxDimensions)
-      raiseError(ErrorClass::EListError, "Array with more than 5 dimensions");
+      raiseError(ErrorText::TooManyDimensions);
     int n = shape.dimensions;
     evaluateScratch(rt);
     double first = rt.scratch.number;

@@ -42,7 +42,7 @@ int64_t bytesCost(int64_t size) { return size > 0 ? size + 16 : 0; }
 int64_t nonNegative(int64_t value) { return value > 0 ? value : 0; }
 
 // The error of the memory budget, for sizes no budget could grant.
-[[noreturn]] void outOfMemory() { raiseError(ErrorClass::EOutOfMemory, "Out of memory"); }
+[[noreturn]] void outOfMemory() { raiseError(ErrorText::OutOfMemory); }
 
 // A number the program sees for an engine address; 0 when it does not fit
 // 32 bits (the words of a record are never truncated addresses).

@@ -74,7 +74,7 @@ bool loadPayload(Runtime& rt, std::vector<uint8_t> payload) {
   image.resourceCount = 0;
   while (tag == kResourceTag) {
     if (image.resourceCount == ProgramImage::kMaxResources)
-      raiseError(ErrorClass::EReadError, "Program image holds more than 201 resources");
+      raiseError(ErrorText::TooManyResources);
     image.resourceTable[image.resourceCount++] = static_cast<int32_t>(code.position());
     int32_t length = code.readInt();
     code.skip(length);
@@ -106,10 +106,10 @@ int runLoadedProgram(Runtime& rt, bool runMainStream) {
   } catch (const std::bad_alloc&) {
     // Memory the program asked for and the system refused: reported like
     // every other error that ends the program.
-    reportError(rt, EngineError(ErrorClass::EOutOfMemory, "Out of memory"));
+    reportError(rt, makeError(ErrorText::OutOfMemory));
     return 1;
   } catch (const std::length_error&) {
-    reportError(rt, EngineError(ErrorClass::EOutOfMemory, "Out of memory"));
+    reportError(rt, makeError(ErrorText::OutOfMemory));
     return 1;
   } catch (const ProgramExit& exit) {
     try {

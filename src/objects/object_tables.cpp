@@ -221,6 +221,6 @@ int32_t moduleInstanceHandle() {
   return kDefaultImageBase;
 }
 
-void invalidCast() { raiseError(ErrorClass::EInvalidCast, "Invalid class typecast"); }
+void invalidCast() { raiseError(ErrorText::InvalidCast); }
 
 }  // namespace carrier

@@ -106,7 +106,7 @@ uint64_t kernelWrite(uint64_t address, const void* from, uint64_t count) {
 int32_t programAddress(const void* pointer, int64_t offset) {
   int64_t value = static_cast<int64_t>(reinterpret_cast<uintptr_t>(pointer)) + offset;
   if (reinterpret_cast<uintptr_t>(pointer) > 0x7FFFFFFFu || value < INT32_MIN || value > INT32_MAX)
-    raiseError(ErrorClass::EOutOfResources, "Memory address does not fit 32 bits");
+    raiseError(ErrorText::AddressTooWide);
   return static_cast<int32_t>(value);
 }
 

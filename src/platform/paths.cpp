@@ -183,7 +183,7 @@ std::string hostPath(std::string_view path) {
   out.reserve(path.size() + 1);
   size_t start = 0;
   if (path.size() >= 2 && isDriveLetter(path[0]) && path[1] == ':') {
-    out = "/";
+    out += '/';
     start = 2;
     while (start < path.size() && (path[start] == '\\' || path[start] == '/')) ++start;
   }
@@ -249,8 +249,9 @@ std::string makeShortName(std::string_view name, int tail) {
   size_t dot = rest.rfind('.');
   std::string base = shortNamePart(rest.substr(0, dot));
   std::string extension = dot == std::string_view::npos ? "" : shortNamePart(rest.substr(dot + 1));
-  if (base.empty()) base = "_";
-  std::string suffix = "~" + std::to_string(tail);
+  if (base.empty()) base.push_back('_');
+  std::string suffix(1, '~');
+  suffix += std::to_string(tail);
   base = base.substr(0, 8 - std::min<size_t>(suffix.size(), 7)) + suffix;
   if (extension.size() > 3) extension.resize(3);
   return extension.empty() ? base : base + "." + extension;

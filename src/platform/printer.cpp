@@ -6,7 +6,7 @@ namespace carrier {
 
 void PrinterOutput::open() {
   marked_ = true;
-  raiseError(ErrorClass::EPrinter, "There is no default printer currently selected");
+  raiseError(ErrorText::NoDefaultPrinter);
 }
 
 void PrinterOutput::write(std::string_view) {

@@ -70,10 +70,10 @@ void execSaveResource(Runtime& rt) {
   if (length < 0 || body + length > size) errors::readError();
 
   FileHandle file = openFile(hostPath(name), FileAccess::Write, {.create = true});
-  if (!file.isOpen()) raiseError(ErrorClass::EFCreateError, "Cannot create file " + name);
+  if (!file.isOpen()) raiseError(ErrorText::CannotCreateFile, name);
   bool written = !writeAll(file.fd(), code.data() + body, static_cast<size_t>(length)).failed();
   if (file.close() != 0) written = false;
-  if (!written) raiseError(ErrorClass::EWriteError, "Stream write error");
+  if (!written) raiseError(ErrorText::WriteError);
 }
 
 }  // namespace carrier

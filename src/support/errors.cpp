@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "support/assert.h"
+
 namespace carrier {
 
 const char* errorClassName(ErrorClass cls) {
@@ -20,32 +22,74 @@ std::string EngineError::report() const {
 
 void raiseError(ErrorClass cls, std::string message) { throw EngineError(cls, std::move(message)); }
 
+namespace error_text_detail {
+
+std::string formatFixedText(const char* format, std::initializer_list<Argument> arguments) {
+  std::string out;
+  const Argument* next = arguments.begin();
+  for (const char* at = format; *at != '\0'; ++at) {
+    if (*at != '%') {
+      out += *at;
+      continue;
+    }
+    ++at;
+    if (*at == '%') {
+      out += '%';
+      continue;
+    }
+    bool zeroPad = *at == '0';
+    int width = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) width = width * 10 + (*at - '0');
+    ASSERT(next != arguments.end(), "an error text has more placeholders than arguments");
+    const Argument& argument = *next++;
+    ASSERT(argument.isText == (*at == 's'), "an error text argument of the wrong kind");
+    std::string field;
+    if (*at == 's') {
+      field.assign(argument.text);
+    } else if (*at == 'X') {
+      char digits[24];
+      std::snprintf(digits, sizeof digits, "%" PRIX64, argument.bits);
+      field = digits;
+    } else if (argument.isSigned) {
+      field = std::to_string(static_cast<int64_t>(argument.bits));
+    } else {
+      field = std::to_string(argument.bits);
+    }
+    if (field.size() < static_cast<size_t>(width))
+      out.append(static_cast<size_t>(width) - field.size(), zeroPad ? '0' : ' ');
+    out += field;
+  }
+  ASSERT(next == arguments.end(), "an error text has fewer placeholders than arguments");
+  return out;
+}
+
+EngineError fixedError(ErrorText text, std::initializer_list<Argument> arguments) {
+  const TextRow& fixed = row(text);
+  return EngineError(fixed.cls.cls, formatFixedText(fixed.format, arguments));
+}
+
+}  // namespace error_text_detail
+
 namespace errors {
 
-void ioError(int code) { raiseError(ErrorClass::EInOutError, "I/O error " + std::to_string(code)); }
+void ioError(int code) { raiseError(ErrorText::IoError, code); }
 void listIndex(int64_t index) {
-  raiseError(ErrorClass::EStringListError,
-             "List index out of bounds (" + std::to_string(index) + ")");
+  raiseError(ErrorClass::EStringListError, ErrorText::ListIndex, index);
 }
-void readError() { raiseError(ErrorClass::EReadError, "Stream read error"); }
-void invalidOp() { raiseError(ErrorClass::EInvalidOp, "Invalid floating point operation"); }
-void zeroDivide() { raiseError(ErrorClass::EZeroDivide, "Floating point division by zero"); }
-void overflow() { raiseError(ErrorClass::EOverflow, "Floating point overflow"); }
-void divByZero() { raiseError(ErrorClass::EDivByZero, "Division by zero"); }
-void intOverflow() { raiseError(ErrorClass::EIntOverflow, "Integer overflow"); }
-void invalidArgument() { raiseError(ErrorClass::EInvalidArgument, "Invalid argument"); }
-void notAFloat(const std::string& text) {
-  raiseError(ErrorClass::EConvertError, "'" + text + "' is not a valid floating point value");
-}
+void readError() { raiseError(ErrorText::ReadError); }
+void invalidOp() { raiseError(ErrorText::InvalidOp); }
+void zeroDivide() { raiseError(ErrorText::ZeroDivide); }
+void overflow() { raiseError(ErrorText::Overflow); }
+void divByZero() { raiseError(ErrorText::DivByZero); }
+void intOverflow() { raiseError(ErrorText::IntOverflow); }
+void invalidArgument() { raiseError(ErrorText::InvalidArgument); }
+void notAFloat(const std::string& text) { raiseError(ErrorText::NotAFloat, text); }
 void accessViolation(uint64_t address, bool write) {
-  char text[96];
-  std::snprintf(text, sizeof text, "Access violation at address 00000000. %s of address %08" PRIX64,
-                write ? "Write" : "Read", address & 0xFFFFFFFFu);
-  raiseError(ErrorClass::EAccessViolation, text);
+  raiseError(ErrorText::AccessViolation, write ? "Write" : "Read", address & 0xFFFFFFFFu);
 }
-void privileged() { raiseError(ErrorClass::EPrivilege, "Privileged instruction"); }
-void stackOverflow() { raiseError(ErrorClass::EStackOverflow, "Stack overflow"); }
-void outOfMemory() { raiseError(ErrorClass::EOutOfMemory, "Out of memory"); }
+void privileged() { raiseError(ErrorText::Privileged); }
+void stackOverflow() { raiseError(ErrorText::StackOverflow); }
+void outOfMemory() { raiseError(ErrorText::OutOfMemory); }
 
 }  // namespace errors
 }  // namespace carrier

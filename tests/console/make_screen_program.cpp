@@ -46,9 +46,10 @@ Code program() {
   c.append(colours(15, 4)).append(text(30, 5, "White on red"));
   // A double-line box, 20 x 5, at column 5, row 8.
   c.append(colours(11, 0));
-  c.append(text(5, 8, "\xC9" + std::string(18, '\xCD') + "\xBB"));
-  for (int row = 9; row <= 11; ++row) c.append(text(5, row, "\xBA" + std::string(18, ' ') + "\xBA"));
-  c.append(text(5, 12, "\xC8" + std::string(18, '\xCD') + "\xBC"));
+  c.append(text(5, 8, std::string("\xC9").append(18, '\xCD').append("\xBB")));
+  for (int row = 9; row <= 11; ++row)
+    c.append(text(5, row, std::string("\xBA").append(18, ' ').append("\xBA")));
+  c.append(text(5, 12, std::string("\xC8").append(18, '\xCD').append("\xBC")));
   c.append(colours(7, 0)).append(text(1, 15, "Press keys (q ends):"));
   c.label("loop");
   c.append(assignGlobal(TypeString, 0, Code().fn(FnInKey)));

@@ -151,5 +151,32 @@ TEST(FormatFunction, SpecifierScan) {
   for (const Case& c : cases) EXPECT_EQ(specifierKinds(c.format), c.kinds) << c.format;
 }
 
+// A specifier left without a value and a value that does not suit its
+// specifier raise the one formatting error, quoting the format string up to
+// a zero byte.
+TEST(FormatFunction, MissingAndIncompatibleValuesRaiseTheFormattingError) {
+  const std::string longTail = "%d is followed by a long tail of plain text";
+  struct Case {
+    std::string format;
+    std::initializer_list<Code> values;
+    std::string quoted;
+  } cases[] = {
+      {"%d", {}, "%d"},
+      {"%d and %d", {n(1)}, "%d and %d"},
+      {"%*d", {n(5)}, "%*d"},  // the width took the only value
+      {"%2:s", {s("a"), s("b")}, "%2:s"},
+      {longTail, {}, longTail},
+      {std::string("ab\0cd %d", 8), {}, "ab"},
+      {"%q", {n(1)}, "%q"},
+      {"%1:d %s", {n(1), s("x")}, "%1:d %s"},
+  };
+  for (const Case& c : cases) {
+    Evaluated r = evaluate(format(c.format, c.values));
+    EXPECT_EQ(r.error, "Exception EConvertError: Format '" + c.quoted +
+                           "' invalid or incompatible with argument")
+        << c.format;
+  }
+}
+
 }  // namespace
 }  // namespace carrier::test

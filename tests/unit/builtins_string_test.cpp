@@ -1,6 +1,9 @@
 // The text functions: extraction, case, trimming, searching, building,
 // base conversion, fields, replacing and number formats.
 #include <gtest/gtest.h>
+#include <time.h>
+
+#include <cstdlib>
 
 #include "builtins_eval.h"
 
@@ -203,7 +206,7 @@ TEST(StringFunctions, HexBinAndBases) {
        "Exception EDivByZero: Division by zero"},
       {"base 1 out", call(FnBase, {s("12"), n(10), n(1)}),
        "Exception EConvertError: Invalid number base 1"},
-      {"digits beyond 64 bits", call(FnBase, {s("1" + std::string(30, '0')), n(10), n(2)}),
+      {"digits beyond 64 bits", call(FnBase, {s(std::string("1").append(30, '0')), n(10), n(2)}),
        "Exception EInvalidOp: Invalid floating point operation"},
   });
 }
@@ -276,6 +279,104 @@ TEST(StringFunctions, DateAndTimeShapes) {
   EXPECT_EQ(time.text[2], ':');
   EXPECT_EQ(time.text[5], ':');
   EXPECT_LT(std::stoi(time.text.substr(0, 2)), 24);
+}
+
+// Precision is limited to 2..18 significant digits, the decimals of the
+// fixed format to 18, and the scientific exponent takes no leading zeros
+// for a digits value of 4 or more.
+TEST(StringFunctions, PrecisionAndDigitsLimits) {
+  Code third = Code().num(1).num(3).tok(TokDivide);
+  Code twoThirds = Code().num(2).num(3).tok(TokDivide);
+  expectTexts({
+      {"precision 1 counts as 2", call(FnFormatFloat, {third, n(0), n(1), n(0)}), "0.33"},
+      {"precision -5 counts as 2", call(FnFormatFloat, {third, n(0), n(-5), n(0)}), "0.33"},
+      {"precision 40 counts as 18", call(FnFormatFloat, {twoThirds, n(0), n(40), n(0)}),
+       "0.66666666666666663"},
+      {"decimals above 18 count as 18", call(FnFormatFloat, {twoThirds, n(2), n(40), n(20)}),
+       "0.666666666666666630"},
+      {"negative decimals count as 0", call(FnFormatFloat, {n(2.7), n(2), n(15), n(-3)}), "3"},
+      {"scientific digits 3", call(FnFormatFloat, {n(1234.56), n(1), n(4), n(3)}), "1.235E+003"},
+      {"scientific digits 4 counts as 0", call(FnFormatFloat, {n(1234.56), n(1), n(4), n(4)}),
+       "1.235E+3"},
+      {"scientific digits 7 counts as 0", call(FnFormatFloat, {n(0.00123), n(1), n(3), n(7)}),
+       "1.23E-3"},
+      {"fixed beyond the precision is general", call(FnFormatFloat, {n(1234.56), n(2), n(2), n(1)}),
+       "1.2E3"},
+  });
+}
+
+// The field search replaces the first character of each delimiter found,
+// so a delimiter may be found again overlapping the one before.
+TEST(StringFunctions, FieldsWithOverlappingDelimiters) {
+  expectTexts({
+      {"second field between overlapping delimiters", call(FnField, {s("xaaay"), s("aa"), n(2)}), ""},
+      {"third field after them", call(FnField, {s("xaaay"), s("aa"), n(3)}), "y"},
+      {"field count rounded", call(FnField, {s("a-b-c"), s("-"), n(2.5)}), "b"},
+      {"field count rounded up", call(FnField, {s("a-b-c"), s("-"), n(2.6)}), "c"},
+  });
+}
+
+// The kind of the third argument selects the form of the search functions;
+// in the three-argument form the start is the first argument's number.
+TEST(StringFunctions, SearchFormsByTheThirdArgument) {
+  struct Case {
+    const char* what;
+    Code expression;
+    double expected;
+  } cases[] = {
+      {"text as start reads 0, taken as 1", call(FnPos, {s("x"), s("hello"), s("l")}), 3},
+      {"number as searched text reads empty", call(FnPos, {n(5), s("5"), n(0)}), 0},
+      {"start rounds half to even", call(FnPos, {n(2.5), s("abcabc"), s("b")}), 2},
+      {"start 3.5 rounds to 4", call(FnPos, {n(3.5), s("abcabc"), s("b")}), 5},
+      {"last with start below the match", call(FnLastPos, {n(4), s("abcabc"), s("bc")}), 2},
+      {"last with start reaching the match", call(FnLastPos, {n(6), s("abcabc"), s("bc")}), 5},
+      {"last with text start reads 0, taken as 1", call(FnLastPos, {s("z"), s("abc"), s("a")}), 1},
+  };
+  for (const Case& c : cases) {
+    Evaluated r = evaluate(c.expression);
+    EXPECT_EQ(r.error, "") << c.what;
+    EXPECT_EQ(r.kind, kNumberResult) << c.what;
+    EXPECT_EQ(r.number, c.expected) << c.what;
+  }
+}
+
+// The clock's local time in a strftime layout.
+std::string localClock(const char* layout) {
+  time_t now = ::time(nullptr);
+  std::tm parts{};
+  ::localtime_r(&now, &parts);
+  char text[64];
+  ::strftime(text, sizeof text, layout, &parts);
+  return text;
+}
+
+// Date and time of day are the local ones, month first, every field with
+// its leading zero. The zone is set far from UTC so that the UTC forms differ.
+TEST(StringFunctions, DateAndTimeOfDayInTheLocalZone) {
+  std::string savedZone;
+  bool hadZone = false;
+  if (const char* zone = std::getenv("TZ")) savedZone = zone, hadZone = true;
+  for (const char* zone : {"XST-13", "YST11"}) {
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+    struct Case {
+      uint8_t function;
+      const char* layout;
+    } cases[] = {{FnDate, "%m-%d-%Y"}, {FnTime, "%H:%M:%S"}};
+    for (const Case& c : cases) {
+      std::string before = localClock(c.layout);
+      Evaluated r = evaluate(call(c.function));
+      std::string after = localClock(c.layout);
+      EXPECT_EQ(r.kind, kStringResult);
+      EXPECT_TRUE(r.text == before || r.text == after)
+          << zone << ": " << r.text << " not " << before << " or " << after;
+    }
+  }
+  if (hadZone)
+    ::setenv("TZ", savedZone.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
 }
 
 }  // namespace

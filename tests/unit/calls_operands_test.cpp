@@ -249,7 +249,7 @@ TEST(ExternalCalls, TypesWithoutACallStillMakeThePostCallCheck) {
 }
 
 TEST(MemberOperands, OperandsAreConsumed) {
-  // No object kind has members yet: nothing is pushed, and the operands
+  // Forms (kind 30) have no member table yet: nothing is pushed, and the operands
   // (with the subscripts for element forms that address arrays) are read.
   CallRun member(Code().print(Code().lng(5).tok(TokMember).byte(30).word(0).byte(1)));
   EXPECT_EQ(member.out(), "5\r\n");

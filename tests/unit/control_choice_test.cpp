@@ -9,6 +9,7 @@ namespace {
 
 Code n(double value) { return Code().num(value); }
 Code s(const std::string& text) { return Code().str(text); }
+Code setResult(const Code& value) { return Code().op(OpSetResult).expr(value); }
 
 // One choice over a subject with a single test: prints "match" or "none".
 RunResult choose(const Code& subject, const std::vector<ChoiceItem>& items,
@@ -181,6 +182,72 @@ TEST(ControlLocalCalls, OneHundredAndOneLevels) {
   EXPECT_EQ(ok.err, "");
   RunResult deep = runStatements(nestedLocalCalls(102));
   EXPECT_EQ(deep.err, "Exception EStackOverflow: Stack overflow\n");
+}
+
+TEST(ControlChoice, EveryOtherFormIsARangeItem) {
+  // Forms other than 2 and 19 are ranges, whatever their value; the byte
+  // between the bounds is not used.
+  for (uint8_t form : {0, 1, 3, 18, 20, 255}) {
+    for (const auto& [subject, matches] :
+         std::vector<std::pair<double, bool>>{{2, true}, {4, true}, {5, false}}) {
+      Code test = Code()
+                      .sub(SubChoiceTest)
+                      .byte(2)
+                      .byte(form)
+                      .expr(n(2))
+                      .byte(form)
+                      .expr(n(4))
+                      .jumpTo("none");
+      RunResult r = runStatements(Code()
+                                      .append(choiceBegin(0, n(subject)))
+                                      .append(test)
+                                      .append(show(s("match")))
+                                      .append(jump("end"))
+                                      .label("none")
+                                      .append(show(s("none")))
+                                      .label("end")
+                                      .sub(SubChoiceEnd));
+      EXPECT_EQ(r.out, matches ? "match\r\n" : "none\r\n") << int(form) << " " << subject;
+    }
+  }
+}
+
+TEST(ControlChoice, RegistersAreNotSavedAcrossCalls) {
+  // A subroutine's choice on register 0 replaces the caller's subject: the
+  // caller's next test compares against the subroutine's subject.
+  Code f = Code().append(choiceBegin(0, n(2))).sub(SubChoiceEnd);
+  Code mainStatements = Code()
+                            .append(choiceBegin(0, n(1)))
+                            .append(choiceTest({equal(n(1))}, "second"))
+                            .append(show(s("first matches 1")))
+                            .append(call("f"))
+                            .label("second")
+                            .append(choiceTest({equal(n(2))}, "end"))
+                            .append(show(s("second matches 2")))
+                            .label("end")
+                            .sub(SubChoiceEnd);
+  RunResult r = runStatements(program(mainStatements, body("f", f)));
+  EXPECT_EQ(r.out, "first matches 1\r\nsecond matches 2\r\n");
+}
+
+TEST(ControlChoice, TheTestComparesTheRegisterCurrentAtItsStart) {
+  // An item calls f, which opens a choice on register 5 and leaves it open:
+  // the test's later items still compare against register 0.
+  Code f = body("f", Code().append(choiceBegin(5, n(7))).append(setResult(n(0))));
+  for (const auto& [second, matches] :
+       std::vector<std::pair<double, bool>>{{1, true}, {7, false}}) {
+    RunResult r = runStatements(program(
+        Code()
+            .append(choiceBegin(0, n(1)))
+            .append(choiceTest({equal(callFunction(TypeLong, "f")), equal(n(second))}, "none"))
+            .append(show(s("match")))
+            .append(jump("end"))
+            .label("none")
+            .append(show(s("none")))
+            .label("end"),
+        f));
+    EXPECT_EQ(r.out, matches ? "match\r\n" : "none\r\n") << second;
+  }
 }
 
 }  // namespace

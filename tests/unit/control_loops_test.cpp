@@ -251,5 +251,81 @@ TEST(ControlLoops, JumpsBackwardAndOutOfThePayload) {
   EXPECT_EQ(r.status, 0);
 }
 
+TEST(ControlLoops, LoopStartIsStoredBeforeTheLimitAndStepAreEvaluated) {
+  // For v = 5 To v + 2: the limit sees the stored start. The limit and step
+  // are taken once: changing their variables in the body changes nothing.
+  RunResult r = runStatements(
+      Code()
+          .append(declare(TypeLong, 0))
+          .append(countLoop("a", 1, TypeLong, 0, n(5), var(TypeLong, 0).num(2).tok(TokAdd), n(1),
+                            show(var(TypeLong, 0)))));
+  EXPECT_EQ(r.out, "5\r\n6\r\n7\r\n");
+  RunResult fixed = runStatements(
+      Code()
+          .append(declare(TypeLong, 0))
+          .append(declare(TypeLong, 1))
+          .append(declare(TypeLong, 2))
+          .append(assignGlobal(TypeLong, 1, n(3)))
+          .append(assignGlobal(TypeLong, 2, n(1)))
+          .append(countLoop("b", 1, TypeLong, 0, n(1), var(TypeLong, 1), var(TypeLong, 2),
+                            Code()
+                                .append(show(var(TypeLong, 0)))
+                                .append(assignGlobal(TypeLong, 1, n(100)))
+                                .append(assignGlobal(TypeLong, 2, n(5))))));
+  EXPECT_EQ(fixed.out, "1\r\n2\r\n3\r\n");
+}
+
+TEST(ControlLoops, StepsInTheVariablesWidth) {
+  struct Case {
+    uint8_t type;
+    double start, limit, step;
+    const char* out;  // the first lines printed
+  } cases[] = {
+      // Downward wrap: 0 - 1 is 255, which is still >= 0.
+      {TypeByte, 1, 0, -1, "1\r\n0\r\n255\r\n254\r\n"},
+      {TypeWord, 1, 0, -1, "1\r\n0\r\n65535\r\n"},
+      // A dword wraps like a long.
+      {TypeDword, 2147483646, 2147483647, 1, "2147483646\r\n2147483647\r\n-2147483648\r\n"},
+      // A negative step is truncated toward zero: -2.9 adds -2.
+      {TypeLong, 5, 0, -2.9, "5\r\n3\r\n1\r\n"},
+      {TypeShort, 5, 0, -2.9, "5\r\n3\r\n1\r\n"},
+      // Doubles add the step itself.
+      {TypeDouble, 1, 0, -0.25, "1\r\n0.750000000\r\n0.500000000\r\n0.250000000\r\n0\r\n"},
+  };
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.stepBudget = 30;
+    RunResult r = runStatements(Code()
+                                    .append(declare(c.type, 0))
+                                    .append(countLoop("loop", 1, c.type, 0, n(c.start), n(c.limit),
+                                                      n(c.step), show(var(c.type, 0)))),
+                                options);
+    std::string expected = c.out;
+    EXPECT_EQ(r.out.substr(0, expected.size()), expected) << int(c.type) << " " << c.step;
+  }
+}
+
+TEST(ControlLoops, ReturningFromInsideALoopLeavesItsRecord) {
+  // A subroutine that returns in the middle of its loop leaves the record on
+  // the LoopStack; only the loop-exit statement pops one.
+  Code loop = Code()
+                  .sub(SubCountLoopBegin)
+                  .byte(1)
+                  .byte(TypeLong)
+                  .word(0)
+                  .expr(n(1))
+                  .expr(n(9))
+                  .expr(n(1))
+                  .jumpTo("past")
+                  .op(OpReturn)
+                  .label("past");
+  runAndInspect(program(Code().append(declare(TypeLong, 0)).append(call("f")).append(call("f")),
+                        body("f", loop)),
+                [](Runtime& rt) {
+                  EXPECT_EQ(rt.stores.loops.position, 40);
+                  EXPECT_EQ(rt.callDepth, 0);
+                });
+}
+
 }  // namespace
 }  // namespace carrier::test

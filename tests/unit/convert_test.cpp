@@ -115,7 +115,7 @@ TEST(DecimalForm, Integers) {
 LocaleFormats dollars() {
   LocaleFormats locale;
   locale.thousandSeparator = ',';
-  locale.currencySymbol = "$";
+  locale.currencySymbol = std::string("$");
   locale.currencyFormat = 0;
   locale.negativeCurrencyFormat = 1;
   return locale;
@@ -299,7 +299,7 @@ TEST(FixedWidthText, LargestValueKeepsAllDigits) {
   std::string text = fixedWidthText(DBL_MAX, 0, 64, '.');
   ASSERT_EQ(text.size(), 309u + 1 + 64);
   EXPECT_EQ(text.substr(0, 17), "17976931348623157");
-  EXPECT_EQ(text.substr(309), "." + std::string(64, '0'));
+  EXPECT_EQ(text.substr(309), std::string(".").append(64, '0'));
   EXPECT_EQ(fixedWidthText(1, 100000, 0, '.').size(), 4096u);  // width capped
 }
 

@@ -171,5 +171,25 @@ TEST_F(Search, FieldsBeforeAnySearchAreEmpty) {
   EXPECT_EQ(run.out(), "|0|||0\r\n");
 }
 
+class SearchMask : public TempDirTest {};
+
+// The attribute mask is the low 8 bits of the rounded number: 272 selects
+// directories as 16 does, 256 selects nothing beyond plain files.
+TEST_F(SearchMask, MaskIsTheLowEightBitsOfTheRoundedValue) {
+  ASSERT_EQ(::mkdir("tree", 0755), 0);
+  ASSERT_EQ(::mkdir("tree/sub", 0755), 0);
+  writeFile("tree/file.txt", "abc");
+  struct Case {
+    double mask;
+    const char* first;
+  } cases[] = {
+      {272, "sub"}, {256, ""}, {15.6, "sub"}, {16.5, "sub"}, {17.5, "sub"}, {-240, "sub"},
+  };
+  for (const Case& c : cases) {
+    Program run(show(call(FnFindFirst, {text("tree\\s*"), number(c.mask)})));
+    EXPECT_EQ(run.out(), std::string(c.first) + "\r\n") << c.mask;
+  }
+}
+
 }  // namespace
 }  // namespace carrier::test

@@ -182,5 +182,37 @@ TEST_F(Files, ExistenceFunctions) {
   }
 }
 
+// The Windows numbers of a failed change of directory: 2 when only the last
+// part of the path is missing, 3 when a directory on the way to it is, 267
+// when the path names a file.
+TEST_F(Files, ChangeDirErrorNumberTellsWhatIsMissing) {
+  writeFile("plain.txt", "x");
+  ASSERT_EQ(::mkdir("sub", 0755), 0);
+  struct Case {
+    std::string path;
+    int code;
+  } cases[] = {
+      {"missing", 2},
+      {"missing\\", 2},
+      {"sub\\missing", 2},
+      {"sub/missing/", 2},
+      {"C:" + dir_ + "\\missing", 2},
+      {"missing\\deeper", 3},
+      {"sub\\missing\\deeper", 3},
+      {"plain.txt\\x", 3},
+      {"plain.txt", 267},
+  };
+  for (const Case& c : cases) {
+    Program run(Code()
+                         .append(statement(SubChangeDir, {text(c.path)}))
+                         .append(show(text("not reached"))));
+    EXPECT_EQ(run.status, 1) << c.path;
+    EXPECT_EQ(run.err(), "Exception EInOutError: I/O error " + std::to_string(c.code) + "\n")
+        << c.path;
+    EXPECT_EQ(run.out(), "") << c.path;
+  }
+  EXPECT_EQ(cwd(), dir_);
+}
+
 }  // namespace
 }  // namespace carrier::test

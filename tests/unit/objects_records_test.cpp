@@ -103,8 +103,10 @@ TEST(NotifyIconRecords, TipTextsStayInsideTheirField) {
   EXPECT_EQ(run.out().substr(run.out().size() - 66), std::string(64, 'x') + "\r\n");
 }
 
-#ifndef CARRIER_SANITIZED
 TEST(Win32Records, AddressesAreTheRecordsBytes) {
+#ifdef CARRIER_SANITIZED
+  GTEST_SKIP() << "program-visible addresses need heap blocks below 2 GiB; the sanitizer build's heap lies above";
+#endif
   Program run(setMemberE(KindRect, 3, 2, {number(77)}));
   int32_t first = rectRecordAddress(run.rt, 0);
   EXPECT_EQ(rectRecordAddress(run.rt, 1) - first, 16);
@@ -114,7 +116,6 @@ TEST(Win32Records, AddressesAreTheRecordsBytes) {
   EXPECT_EQ(notifyIconRecordAddress(run.rt, 2) - notifyIconRecordAddress(run.rt, 1), 88);
   EXPECT_THROW(rectRecordAddress(run.rt, 51), EngineError);
 }
-#endif
 
 }  // namespace
 }  // namespace carrier::test

@@ -1,12 +1,18 @@
 // The statement loop, the loader and the print statements, end to end.
 #include <gtest/gtest.h>
 
+#include <new>
+
+#include "platform/process_setup.h"
 #include "core/opcodes.h"
 #include "core/tokens.h"
+#include "language_builder.h"
 #include "payload_builder.h"
 
 namespace carrier::test {
 namespace {
+
+Code s(std::string_view text) { return Code().str(text); }
 
 TEST(Print, NumberForms) {
   struct Case {
@@ -145,6 +151,51 @@ TEST(Print, PrinterWithoutPrintersRaisesAndCloseIsIdempotent) {
   RunResult r = runStatements(print);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Exception EPrinter: There is no default printer currently selected\n");
+}
+
+// A standard output whose first write finds no memory.
+class StarvedSink final : public ByteSink {
+ public:
+  bool writeBytes(const char* data, size_t size) override {
+    if (!failed_) {
+      failed_ = true;
+      throw std::bad_alloc();
+    }
+    text.append(data, size);
+    return true;
+  }
+  std::string text;
+
+ private:
+  bool failed_ = false;
+};
+
+TEST(Errors, MemoryRefusedEndsTheProgramWithTheReport) {
+  Code main = Code().print(s("x")).op(OpEndBlock).byte(0);
+  std::vector<uint8_t> payload = Payload().main(main).build();
+  StarvedSink out;
+  StringSink err;
+  StringSource in("");
+  Runtime rt({&out, &err, &in});
+  rt.stack.arm(threadStackEnd());
+  bool runs = loadPayload(rt, payload);
+  EXPECT_EQ(runLoadedProgram(rt, runs), 1);
+  EXPECT_EQ(err.text, "Exception EOutOfMemory: Out of memory\n");
+}
+
+TEST(Errors, LibraryCallStatementsReportInsteadOfRunningTheirRecords) {
+  // Without library calls the call record is not executed as statements:
+  // the statement raises, as the expression form does.
+  for (uint8_t subcode : {SubCallExternal, SubCallExternalFunction}) {
+    Code main;
+    main.print(s("before")).sub(subcode);
+    main.word(0).byte(0).byte(0).byte(0).byte(2);  // bytes that would print if run
+    main.print(s("after"));
+    RunResult r = runStatements(main);
+    EXPECT_EQ(r.out, "before\r\n") << int(subcode);
+    EXPECT_EQ(r.err, "Exception EExternalError: External library calls are not available\n");
+    EXPECT_EQ(r.status, 1);
+  }
 }
 
 }  // namespace

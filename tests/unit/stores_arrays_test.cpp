@@ -9,6 +9,12 @@ namespace carrier::test {
 namespace {
 
 Code n(double value) { return Code().num(value); }
+Code s(const std::string& text) { return Code().str(text); }
+// SubCall with n argument items.
+Code callWith(const std::string& target, int count, const Code& items) {
+  return Code().sub(SubCall).byte(static_cast<uint8_t>(count)).positionOf(target).append(items);
+}
+Code setResult(const Code& value) { return Code().op(OpSetResult).expr(value); }
 
 TEST(StoresArrays, RangeDescriptorAndLinearIndex) {
   // Ranges 1..3 and 0..1: offsets -1 and 0, S1 = 6, S2 = 2; (2, 1) is
@@ -270,6 +276,169 @@ TEST(StoresArrays, NegativeCountsLayOutNothing) {
                   EXPECT_EQ(rt.stores.descriptors[TypeLong][1].base, 0);
                   EXPECT_EQ(rt.stores.elements.strings.size(), 0u);
                 });
+}
+
+TEST(StoresArrays, ElementCountComesFromTheUntruncatedBounds) {
+  // T is the product of the untruncated (upper + 1) or (upper - lower + 1),
+  // truncated once; the extents (and so the S words) are truncated one by
+  // one. Where they differ, the store grows by T elements all the same.
+  struct Case {
+    const char* name;
+    uint8_t type;
+    std::vector<Dim> dims;
+    int32_t s1, s2, offset1;
+    int64_t laidOut;  // elements, cells or bytes that the declaration added
+  } cases[] = {
+      {"bytes 1.5 x 1.5: T 6.25, extents 2 x 2", TypeByte, {1.5, 1.5}, 4, 2, 0, 6},
+      {"longs 0.5 to 2.7: T 3.2", TypeLong, {Dim(0.5, 2.7)}, 3, 1, 0, 12},
+      {"doubles -1.5 to 1.5: T 4, offset 1", TypeDouble, {Dim(-1.5, 1.5)}, 4, 1, 1, 32},
+      {"strings 2.5 x (1 to 2): T 7, extents 3 x 2", TypeString, {2.5, Dim(1, 2)}, 6, 2, 0, 7},
+      {"words -0.5: T 0.5, nothing laid out", TypeWord, {-0.5}, 0, 1, 0, 0},
+      {"fixed strings 1.5 x 1.5", TypeFixString, {1.5, 1.5}, 4, 2, 0, 6},
+      {"variants 1.5 x 1.5: T + 1 cells after the 101", TypeVariant, {1.5, 1.5}, 4, 2, 0, 101 + 7},
+  };
+  for (const Case& c : cases) {
+    std::optional<double> length;
+    if (c.type == TypeFixString) length = 2;
+    runAndInspect(declareArray(c.type, 3, c.dims, length), [&](Runtime& rt) {
+      Stores& st = rt.stores;
+      const ArrayDescriptor& d = st.descriptor(c.type, 3);
+      EXPECT_EQ(d.stride[0], c.s1) << c.name;
+      EXPECT_EQ(d.stride[1], c.s2) << c.name;
+      EXPECT_EQ(d.offset[0], c.offset1) << c.name;
+      int64_t laidOut = 0;
+      if (isNumericType(c.type))
+        laidOut = st.elements.numeric[c.type].size();
+      else if (c.type == TypeString)
+        laidOut = static_cast<int64_t>(st.elements.strings.size());
+      else if (c.type == TypeFixString)
+        laidOut = st.elements.fixStrings.size();
+      else
+        laidOut = st.variants.size();
+      EXPECT_EQ(laidOut, c.laidOut) << c.name;
+    });
+  }
+}
+
+TEST(StoresArrays, DimensionListMarkerBytes) {
+  // After the first bound only 9 makes a range; after a dimension only 11
+  // ends the list (a 9 there continues it).
+  struct Case {
+    const char* name;
+    Code list;
+    int dims;
+    int32_t s1, s2, offset1;
+  } cases[] = {
+      {"plain with an 11 as range byte", Code().expr(n(4)).byte(11).byte(11), 1, 5, 1, 0},
+      {"plain with 0 and 255", Code().expr(n(1)).byte(0).byte(255).expr(n(2)).byte(255).byte(11), 2,
+       6, 3, 0},
+      {"a 9 continues", Code().expr(n(1)).byte(1).byte(9).expr(n(1)).byte(1).byte(11), 2, 4, 2, 0},
+      {"range", Code().expr(n(1)).byte(9).expr(n(3)).byte(11), 1, 3, 1, -1},
+      {"range then plain", Code().expr(n(2)).byte(9).expr(n(3)).byte(0).expr(n(4)).byte(1).byte(11),
+       2, 10, 5, -2},
+  };
+  for (const Case& c : cases) {
+    RunResult r = runAndInspect(Code()
+                                    .sub(SubDeclare)
+                                    .byte(0)
+                                    .byte(3)
+                                    .append(c.list)
+                                    .byte(TypeLong)
+                                    .word(1)
+                                    .append(show(s("after"))),
+                                [&](Runtime& rt) {
+                                  const ArrayDescriptor& d = rt.stores.descriptor(TypeLong, 1);
+                                  EXPECT_EQ(d.stride[0], c.s1) << c.name;
+                                  EXPECT_EQ(d.stride[1], c.s2) << c.name;
+                                  EXPECT_EQ(d.offset[0], c.offset1) << c.name;
+                                  // Words beyond the last dimension hold 1.
+                                  for (int k = c.dims; k < 5; ++k)
+                                    EXPECT_EQ(d.stride[k], 1) << c.name;
+                                  EXPECT_EQ(rt.stores.elements.numeric[TypeLong].size(), 4 * c.s1)
+                                      << c.name;
+                                });
+    EXPECT_EQ(r.out, "after\r\n") << c.name;
+  }
+}
+
+TEST(StoresArrays, ArraysAreGlobalAndTheKeepFlagDoesNotKeepThem) {
+  // An array declared in a subroutine is a global array; declaring it again,
+  // with the keep flag too, lays out a new one.
+  Code f = Code()
+               .append(declareArray(TypeLong, 2, {3}))
+               .append(assignElement(TypeLong, 2, {n(1)}, n(5)));
+  Code keepAgain =
+      Code().sub(SubDeclare).byte(1).byte(3).append(dimensionList({3})).byte(TypeLong).word(2);
+  RunResult r =
+      runAndInspect(program(Code()
+                                .append(call("f"))
+                                .append(show(element(TypeLong, 2, {n(1)})))
+                                .append(keepAgain)
+                                .append(show(element(TypeLong, 2, {n(1)}))),
+                            body("f", f)),
+                    [](Runtime& rt) { EXPECT_EQ(rt.stores.descriptors[TypeLong][2].base, 16); });
+  EXPECT_EQ(r.out, "5\r\n0\r\n");
+}
+
+TEST(StoresArrays, FillEveryNumericTypeFromTheFirstElement) {
+  // The fill starts at element 0 of the storage order (here the lower bound
+  // 5) and converts as a store into the type does.
+  struct Case {
+    uint8_t type;
+    double values[3];
+    const char* reads;
+  } cases[] = {
+      {TypeByte, {300, -1, 2.9}, "44 255 2"},
+      {TypeShort, {40000, -2.9, 7}, "-25536 -2 7"},
+      {TypeLong, {-2.9, 2147483647, 0.5}, "-2 2147483647 0"},
+      {TypeWord, {-1, 70000, 3}, "65535 4464 3"},
+      {TypeDword, {-1, 5.5, 0}, "-1 5 0"},
+      {TypeSingle, {0.1, 1.5, -2}, "0.100000001 1.500000000 -2"},
+      {TypeDouble, {0.1, 1.5, -2}, "0.100000000 1.500000000 -2"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = runStatements(
+        Code()
+            .append(declareArray(c.type, 1, {Dim(5, 7)}))
+            .append(fillArray(c.type, 1, {n(c.values[0]), n(c.values[1]), n(c.values[2])}))
+            .print(element(c.type, 1, {n(5)}), false)
+            .print(s(" "), false)
+            .print(element(c.type, 1, {n(6)}), false)
+            .print(s(" "), false)
+            .print(element(c.type, 1, {n(7)})));
+    EXPECT_EQ(r.out, std::string(c.reads) + "\r\n") << int(c.type);
+    EXPECT_EQ(r.err, "") << int(c.type);
+  }
+}
+
+// f sets the global long 0 (the subscript) to 3 and returns 9.
+Code moveSubscript() {
+  return body("f", Code().append(assignGlobal(TypeLong, 0, n(3))).append(setResult(n(9))));
+}
+
+TEST(StoresArrays, TheElementIsAddressedBeforeTheValueIsEvaluated) {
+  // a(i) := f() with i = 1, where f sets i to 3: the store goes to a(1).
+  Code direct =
+      Code().append(assignElement(TypeLong, 0, {var(TypeLong, 0)}, callFunction(TypeLong, "f")));
+  // The same through an array parameter.
+  Code viaParameter = Code().append(callWith("p", 1, Code().byte(16).word(0)));
+  Code p = body("p", Code()
+                         .op(OpAssignParameter)
+                         .byte(16)
+                         .byte(0)
+                         .append(subs({var(TypeLong, 0)}))
+                         .expr(callFunction(TypeLong, "f")));
+  for (const Code& store : {direct, viaParameter}) {
+    RunResult r = runStatements(program(Code()
+                                            .append(declare(TypeLong, 0))
+                                            .append(declareArray(TypeLong, 0, {4}))
+                                            .append(assignGlobal(TypeLong, 0, n(1)))
+                                            .append(store)
+                                            .append(show(element(TypeLong, 0, {n(1)})))
+                                            .append(show(element(TypeLong, 0, {n(3)}))),
+                                        Code().append(moveSubscript()).append(p)));
+    EXPECT_EQ(r.out, "9\r\n0\r\n") << r.err;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 namespace carrier::test {
 namespace {
 
+Code n(double value) { return Code().num(value); }
+Code s(const std::string& text) { return Code().str(text); }
+
 TEST(StoresDeclare, RedeclaringResetsUnlessKept) {
   struct Case {
     uint8_t type;
@@ -141,6 +144,71 @@ TEST(StoresDeclare, FormsThatReadNothingFurther) {
     EXPECT_EQ(r.out, "after\r\n") << c.name;
     EXPECT_EQ(r.err, "") << c.name;
   }
+}
+
+TEST(StoresDeclare, ScalarsDeclaredInsideASubroutine) {
+  // With the keep flag the global is declared and kept; variants are always
+  // global, and without the keep flag reset there too.
+  struct Case {
+    const char* name;
+    Code declaration;
+    uint8_t type;
+    Code before;  // stored into the global in the main program
+    const char* reads;
+  } cases[] = {
+      {"kept string", declare(TypeString, 1, true), TypeString, s("g"), "g"},
+      {"kept double", declare(TypeDouble, 1, true), TypeDouble, n(1.5), "1.500000000"},
+      {"kept fixed string", declareFix(1, n(1), true), TypeFixString, s("g"), "g"},
+      {"variant without keep", declare(TypeVariant, 1), TypeVariant, s("g"), "0"},
+      {"kept variant", declare(TypeVariant, 1, true), TypeVariant, s("g"), "g"},
+  };
+  for (const Case& c : cases) {
+    Code setUp = c.type == TypeFixString ? declareFix(1, n(1)) : declare(c.type, 1);
+    RunResult r = runStatements(program(Code()
+                                            .append(setUp)
+                                            .append(assignGlobal(c.type, 1, c.before))
+                                            .append(call("f"))
+                                            .append(show(var(c.type, 1))),
+                                        body("f", c.declaration)));
+    EXPECT_EQ(r.out, std::string(c.reads) + "\r\n") << c.name;
+    EXPECT_EQ(r.err, "") << c.name;
+  }
+}
+
+TEST(StoresDeclare, VariantScalarsAndTheReservedCells) {
+  struct Case {
+    const char* name;
+    Code statements;
+    int32_t base;
+    int64_t cells;
+  } cases[] = {
+      // The array comes after the 101 reserved cells; scalars below 101 keep
+      // their own cells.
+      {"array first",
+       Code().append(declareArray(TypeVariant, 0, {2})).append(declare(TypeVariant, 100)), 101,
+       105},
+      {"a few scalars first",
+       Code().append(declare(TypeVariant, 3)).append(declareArray(TypeVariant, 0, {2})), 101, 105},
+      // A list already longer than 101 cells: the array starts at its end.
+      {"scalar 150 first",
+       Code().append(declare(TypeVariant, 150)).append(declareArray(TypeVariant, 0, {2})), 151,
+       155},
+  };
+  for (const Case& c : cases) {
+    runAndInspect(c.statements, [&](Runtime& rt) {
+      ASSERT_NE(rt.stores.variantDescriptors[0], nullptr) << c.name;
+      EXPECT_EQ(rt.stores.variantDescriptors[0]->base, c.base) << c.name;
+      EXPECT_EQ(rt.stores.variants.size(), c.cells) << c.name;
+    });
+  }
+  RunResult r = runStatements(Code()
+                                  .append(declareArray(TypeVariant, 0, {2}))
+                                  .append(declare(TypeVariant, 0))
+                                  .append(assignGlobal(TypeVariant, 0, s("scalar")))
+                                  .append(assignElement(TypeVariant, 0, {n(0)}, n(9)))
+                                  .append(show(var(TypeVariant, 0)))
+                                  .append(show(element(TypeVariant, 0, {n(0)}))));
+  EXPECT_EQ(r.out, "scalar\r\n9\r\n");
 }
 
 }  // namespace

@@ -170,5 +170,48 @@ TEST(StoresResize, UnusedTypesReadTheirOperands) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST(StoresResize, VariantResizeCountsTheOldElementsByS1) {
+  // The old count O is the old S1 (4 here), not the old T (6): the 4 old
+  // cells come again by reference, then T - O + 1 = 3 new cells.
+  RunResult r = runAndInspect(Code()
+                                  .append(declareArray(TypeVariant, 0, {1.5, 1.5}))
+                                  .append(assignElement(TypeVariant, 0, {n(1), n(1)}, s("kept")))
+                                  .append(resizeArray(TypeVariant, 0, {5}, false))
+                                  .append(show(element(TypeVariant, 0, {n(3)}))),
+                              [](Runtime& rt) {
+                                Stores& st = rt.stores;
+                                EXPECT_EQ(st.variants.size(), 108 + 4 + 3);
+                                ASSERT_NE(st.variantDescriptors[0], nullptr);
+                                EXPECT_EQ(st.variantDescriptors[0]->base, 108);
+                                for (int k = 0; k < 4; ++k)
+                                  EXPECT_EQ(st.variants.at(108 + k), st.variants.at(101 + k)) << k;
+                                EXPECT_NE(st.variants.at(112), st.variants.at(105));
+                              });
+  EXPECT_EQ(r.out, "kept\r\n");
+}
+
+TEST(StoresResize, MarkerBytes) {
+  // The first byte is not used; only 11 as the preserve marker means "do not
+  // preserve".
+  struct Case {
+    uint8_t unused;
+    uint8_t marker;
+    const char* reads;
+  } cases[] = {{0, 11, "0"}, {77, 11, "0"}, {0, 0, "7"}, {255, 9, "7"}, {11, 1, "7"}};
+  for (const Case& c : cases) {
+    RunResult r = runStatements(Code()
+                                    .append(declareArray(TypeLong, 0, {2}))
+                                    .append(assignElement(TypeLong, 0, {n(1)}, n(7)))
+                                    .sub(SubResizeArray)
+                                    .byte(c.unused)
+                                    .append(dimensionList({4}))
+                                    .byte(c.marker)
+                                    .byte(TypeLong)
+                                    .word(0)
+                                    .append(show(element(TypeLong, 0, {n(1)}))));
+    EXPECT_EQ(r.out, std::string(c.reads) + "\r\n") << int(c.unused) << " " << int(c.marker);
+  }
+}
+
 }  // namespace
 }  // namespace carrier::test

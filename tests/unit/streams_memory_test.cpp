@@ -232,10 +232,10 @@ TEST(MemoryStreams, ElementsOfArraysOfStreams) {
   EXPECT_EQ(run.out(), "3\r\n3\r\n") << run.err();
 }
 
-#ifndef CARRIER_SANITIZED
-// Program-visible addresses: not in the sanitizer builds, whose heap lies
-// above 2 GiB.
 TEST(MemoryStreams, AddressesOfTheBlockAndCopiesThroughThem) {
+#ifdef CARRIER_SANITIZED
+  GTEST_SKIP() << "program-visible addresses need heap blocks below 2 GiB; the sanitizer build's heap lies above";
+#endif
   Program run(declared(Code()
                            .append(show(ms(17)))
                            .append(msSet(11, {text("hello")}))
@@ -259,7 +259,6 @@ TEST(MemoryStreams, AddressesOfTheBlockAndCopiesThroughThem) {
   EXPECT_EQ(self.out(), "10\r\n") << self.err();
   EXPECT_EQ(bytesOf(self.rt), "abc\r\nabc\r\n");
 }
-#endif
 
 TEST(MemoryStreams, AddressCopiesAreCheckedFirst) {
   Program badSource(declared(Code().append(msSet(22, {number(16), number(4)})).append(show(text("not reached")))));

@@ -13,6 +13,7 @@
 #include "asm/assembler.h"
 #include "asm/disassembler.h"
 #include "asm/program_file.h"
+#include "language_builder.h"
 
 namespace carrier::tools {
 namespace {
@@ -276,3 +277,79 @@ TEST(ToolsProgramFile, TrailerAndBinding) {
 
 }  // namespace
 }  // namespace carrier::tools
+
+// ---- the tools read the forms as the engine runs them ----
+
+namespace carrier::test {
+namespace {
+
+Code n(double value) { return Code().num(value); }
+Code s(const std::string& text) { return Code().str(text); }
+Code setResult(const Code& value) { return Code().op(OpSetResult).expr(value); }
+
+struct ToolsCase {
+  const char* name;
+  Code statements;      // the main stream, run and disassembled
+  const char* printed;  // what the engine prints
+  const char* shows;    // a piece of the disassembly
+};
+
+TEST(ToolsForms, FormsDecodeAsTheEngineRunsThem) {
+  Code bodies = Code().append(body("f", setResult(n(1)))).append(body("g", show(s("in g"))));
+  ToolsCase cases[] = {
+      // A call inside an inline post-call block has a block of its own;
+      // the outer block goes on after it, up to its own end.
+      {"nested post-call blocks",
+       program(Code().print(Code()
+                                .tok(TokCall)
+                                .byte(TypeLong)
+                                .byte(0)
+                                .positionOf("f")
+                                .byte(33)
+                                .sub(SubCall)
+                                .byte(0)
+                                .positionOf("g")
+                                .byte(33)
+                                .append(show(s("inner")))
+                                .op(OpEndBlock)
+                                .append(show(s("outer")))
+                                .op(OpEndBlock)
+                                .num(1)
+                                .tok(TokAdd)),
+               bodies),
+       "in g\r\ninner\r\nouter\r\n2\r\n",
+       ".postcall SubPrint (\"inner\") 1 OpEndBlock SubPrint (\"outer\") 1 OpEndBlock 1.0 TokAdd)"},
+      // An element reference with a subscript count of 0 still reads one
+      // subscript.
+      {"element reference, count 0",
+       program(Code()
+                   .append(declareArray(TypeVariant, 1, {3}))
+                   .sub(SubCall)
+                   .byte(1)
+                   .positionOf("g")
+                   .byte(9)
+                   .word(1)
+                   .byte(3)
+                   .byte(0)
+                   .expr(n(2))
+                   .append(show(s("next"))),
+               bodies),
+       "in g\r\nnext\r\n", "[#0 (2.0)]"},
+      // Only the types 0..7 are filled; for others the list is not read.
+      {"fill of type 12", Code().sub(SubFillArray).byte(12).word(0).append(show(s("next"))),
+       "next\r\n", "SubFillArray 12 0\n"},
+  };
+  for (const ToolsCase& c : cases) {
+    std::vector<uint8_t> payload =
+        Payload().main(Code().append(c.statements).op(OpEndBlock).op(OpEndBlock)).build();
+    RunResult r = runPayload(payload);
+    EXPECT_EQ(r.out, c.printed) << c.name << r.err;
+    std::string text = tools::disassemble(payload);
+    EXPECT_EQ(text.find(".byte "), std::string::npos) << c.name << "\n" << text;
+    EXPECT_NE(text.find(c.shows), std::string::npos) << c.name << "\n" << text;
+    EXPECT_EQ(tools::assemble(text, "forms.cas"), payload) << c.name << "\n" << text;
+  }
+}
+
+}  // namespace
+}  // namespace carrier::test

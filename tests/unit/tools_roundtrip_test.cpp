@@ -212,7 +212,7 @@ TEST(ToolsRoundTrip, DeepNestingStaysWithinLimits) {
   expectRoundTrip(nestedLength(200000), "hostile nesting");
   std::string text = ".main SubPrint (";
   for (int i = 0; i < kMaxNesting; ++i) text += "FnLen (";
-  text += "1" + std::string(kMaxNesting + 1, ')') + " 0";
+  text.append("1").append(kMaxNesting + 1, ')').append(" 0");
   try {
     assemble(text, "t.cas");
     ADD_FAILURE() << "no error for deep nesting";

@@ -52,6 +52,14 @@ std::string join(const std::vector<std::string>& words) {
   return text;
 }
 
+// A number after a one-character sigil ("#7", "L120"). Built by appending:
+// GCC 12 reports a false -Wrestrict overlap for "literal" + std::string&&.
+std::string prefixed(char sigil, int64_t number) {
+  std::string text(1, sigil);
+  text += std::to_string(number);
+  return text;
+}
+
 class Disassembler final : public FormIo {
  public:
   Disassembler(const std::vector<uint8_t>& payload, const DisassembleOptions& options)
@@ -117,14 +125,14 @@ class Disassembler final : public FormIo {
     if (value == kAbsent)
       say("-");
     else if (value != kPresent)
-      say("#" + std::to_string(value));
+      say(prefixed('#', value));
     return value;
   }
 
   void list() override {
     say("{");
     for (uint8_t m = read<uint8_t>(); m != kAbsent; m = read<uint8_t>()) {
-      if (m != kPresent) say("#" + std::to_string(m));
+      if (m != kPresent) say(prefixed('#', m));
       expression();
     }
     say("}");
@@ -309,7 +317,7 @@ class Disassembler final : public FormIo {
           countedText();
         } else {
           say(".item");
-          if (lead != kPresent) say("#" + std::to_string(lead));
+          if (lead != kPresent) say(prefixed('#', lead));
           expression();
         }
         endLine(at);
@@ -478,7 +486,7 @@ class Disassembler final : public FormIo {
     return out;
   }
 
-  static std::string labelName(int64_t position) { return "L" + std::to_string(position); }
+  static std::string labelName(int64_t position) { return prefixed('L', position); }
 
   const std::vector<uint8_t>& bytes_;
   int64_t size_;

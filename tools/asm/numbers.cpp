@@ -23,7 +23,9 @@ std::string formatBits(Bits bits) {
   auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, bits, 16);
   (void)error;
   std::string digits(buffer, end);
-  return "#" + std::string(sizeof(Bits) * 2 - digits.size(), '0') + digits;
+  std::string out(1, '#');
+  out.append(sizeof(Bits) * 2 - digits.size(), '0');
+  return out + digits;
 }
 
 std::optional<double> parseSpecial(const std::string& text) {
