@@ -56,9 +56,8 @@ inline bool argumentFollows(Runtime& rt) {
   return rt.code.readByte() != kAbsentMarker && rt.code.inside();
 }
 
-// The longest string a built-in function builds (256 MiB). A longer result
+// A built-in function's result longer than kMaxBuiltText (exec/stores.h)
 // raises EOutOfMemory instead of exhausting memory.
-inline constexpr int64_t kMaxBuiltText = int64_t{1} << 28;
 inline void checkBuiltLength(int64_t length) {
   if (length > kMaxBuiltText) errors::outOfMemory();
 }

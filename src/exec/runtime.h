@@ -12,6 +12,8 @@
 #include "builtins/random_generator.h"
 #include "console/crt.h"
 #include "exec/calls.h"
+#include "exec/external_calls.h"
+#include "exec/object_access.h"
 #include "exec/records.h"
 #include "exec/stores.h"
 #include "image/code_stream.h"
@@ -91,6 +93,11 @@ class Runtime {
   RuntimePolicy policy;
   int64_t stepsLeft = -1;   // remaining statement budget (-1: unlimited)
   StackGuard stack;         // native stack left for nested runs
+
+  // ---- The subsystems behind the interpreter's interfaces, chosen where
+  // the Runtime is made; never null.
+  std::unique_ptr<ObjectAccess> objectAccess;    // members, element indices, object declarations
+  std::unique_ptr<ExternalCalls> externalCalls;  // calls of external libraries
 
   // Writes everything buffered for the standard handles.
   void flushOutput();
