@@ -56,8 +56,8 @@ inline bool argumentFollows(Runtime& rt) {
   return rt.code.readByte() != kAbsentMarker && rt.code.inside();
 }
 
-// A result longer than kMaxBuiltText raises EOutOfMemory instead of
-// exhausting memory.
+// A built-in function's result longer than kMaxBuiltText (core/stores.h)
+// raises EOutOfMemory instead of exhausting memory.
 inline void checkBuiltLength(int64_t length) {
   if (length > kMaxBuiltText) errors::outOfMemory();
 }

@@ -6,6 +6,7 @@
 #include "exec/calls.h"
 #include "core/stores.h"
 #include "expr/convert.h"
+#include "exec/object_access.h"
 
 namespace carrier {
 namespace {
@@ -80,14 +81,14 @@ const VariantCell* variantReference(Runtime& rt) {
     case 1: return &variantCell(rt.stores, code.readWord());
     case 3: {
       int32_t array = code.readWord();
-      return &variantCell(rt.stores, hooks::objectElementIndex(rt, kArgVariant, array));
+      return &variantCell(rt.stores, rt.objectAccess->elementIndex(rt, kArgVariant, array));
     }
     case kParameterReference: {
       uint8_t kind = code.readByte();
       uint8_t slot = code.readByte();
       int32_t index = rt.calls.slots.descriptor(int64_t{rt.callDepth} - 1, slot).index;
       if (kind == kArgVariant) return &variantCell(rt.stores, index);
-      return &variantCell(rt.stores, hooks::objectElementIndex(rt, kArgVariant, index));
+      return &variantCell(rt.stores, rt.objectAccess->elementIndex(rt, kArgVariant, index));
     }
     default: return nullptr;
   }

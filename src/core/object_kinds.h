@@ -4,6 +4,7 @@
 // factory that creates its objects.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -64,6 +65,32 @@ enum ObjectKind : uint8_t {
   CARRIER_OBJECT_KINDS(CARRIER_KIND_ENUM)
 #undef CARRIER_KIND_ENUM
 };
+
+// The facts of a code that need nothing but the kind rows, for the engine
+// and the tools alike.
+struct KindFacts {
+  bool isKind = false;  // the code names an object kind
+  bool arrays = false;  // arrays of the kind can be declared
+};
+
+inline constexpr std::array<KindFacts, 256> kKindFacts = [] {
+  std::array<KindFacts, 256> facts{};
+#define CARRIER_KIND_FACTS(code, name, store, declaration, kindArrays, reserve, tag, argument) \
+  facts[code] = KindFacts{true, kindArrays};
+  CARRIER_OBJECT_KINDS(CARRIER_KIND_FACTS)
+#undef CARRIER_KIND_FACTS
+  return facts;
+}();
+
+// The ObjectKind codes; a code outside them names no kind.
+constexpr bool isObjectKind(uint8_t code) { return kKindFacts[code].isKind; }
+
+// The codes whose array elements ObjectElementIndex addresses: variants
+// (9), records (29) and the kinds that have arrays. It reads nothing for
+// any other code.
+constexpr bool hasElementIndex(uint8_t code) {
+  return code == 9 || code == 29 || kKindFacts[code].arrays;
+}
 
 // Creates one object of a table kind with the kind's creation defaults; the
 // machinery sets the Tag of the kinds that carry one. index is the object

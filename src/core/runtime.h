@@ -36,6 +36,8 @@ class Audio;
 class Automation;
 class WindowSystem;
 class SpeakerTone;
+class ObjectAccess;
+class ExternalCalls;
 
 // An expression's value: a number and a string; the ResultKind says which.
 struct EvalResult {
@@ -132,6 +134,11 @@ class Runtime {
   RuntimePolicy policy;
   int64_t stepsLeft = -1;   // remaining statement budget (-1: unlimited)
   StackGuard stack;         // native stack left for nested runs
+
+  // ---- The subsystems behind the interpreter's interfaces, chosen where
+  // the Runtime is made; never null.
+  std::unique_ptr<ObjectAccess> objectAccess;    // members, element indices, object declarations
+  std::unique_ptr<ExternalCalls> externalCalls;  // calls of external libraries
 
   // Writes everything buffered for the standard handles.
   void flushOutput();

@@ -46,11 +46,12 @@ inline constexpr bool isNumericType(uint8_t type) { return type >= TypeByte && t
 // Bytes per value of the numeric types, indexed by ValueType (0 for others).
 inline constexpr std::array<int32_t, kValueTypeCount> kValueSize = {0, 1, 2, 4, 2, 4, 4, 8, 0, 0};
 
-// The memory all stores of one Runtime may take together. A declaration or
-// store beyond it raises EOutOfMemory "Out of memory" instead of letting
-// The longest string a built-in function or an expression builds (256 MiB).
+// The longest string a built-in function or a concatenation builds
+// (256 MiB).
 inline constexpr int64_t kMaxBuiltText = int64_t{1} << 28;
 
+// The memory all stores of one Runtime may take together. A declaration or
+// store beyond it raises EOutOfMemory "Out of memory" instead of letting
 // the process die.
 struct MemoryBudget {
   static constexpr int64_t kDefaultLimit = int64_t{1} << 30;  // 1 GiB

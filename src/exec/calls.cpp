@@ -7,10 +7,10 @@
 #include "core/numeric.h"
 #include "expr/record_operands.h"
 #include "expr/variables.h"
-#include "objects/members.h"
-#include "objects/object_tables.h"
 #include "core/stores.h"
 #include "support/errors.h"
+#include "exec/external_calls.h"
+#include "exec/object_access.h"
 
 namespace carrier {
 
@@ -51,7 +51,7 @@ void pendReference(Runtime& rt, uint8_t slot, uint8_t kind) {
   } else if (kind == kArgVariant || kind >= kArgRecord) {
     uint8_t form = code.readByte();
     if (form == 29 || form == 3 || form == 38)
-      index = static_cast<uint16_t>(hooks::objectElementIndex(rt, kind, static_cast<int16_t>(index)));
+      index = static_cast<uint16_t>(rt.objectAccess->elementIndex(rt, kind, static_cast<int16_t>(index)));
   }
   PendingArgument& item = pushPending(rt.calls);
   item.target = PendingArgument::Target::Descriptor;
@@ -239,12 +239,12 @@ void execCallAddressVarArgs(Runtime& rt) {
 
 // The library calls of statements; the function form discards its result.
 void execCallExternal(Runtime& rt) {
-  hooks::externalProcedureCall(rt);
+  rt.externalCalls->procedureCall(rt);
   postCallCheck(rt);
 }
 
 void execCallExternalFunction(Runtime& rt) {
-  hooks::externalFunctionCall(rt);
+  rt.externalCalls->functionCall(rt);
   postCallCheck(rt);
 }
 
@@ -337,7 +337,7 @@ void execAssignParameter(Runtime& rt) {
       int32_t record = slots.descriptor(area, slot).index;  // record numbers are unsigned
       if (code.readByte() != 37) break;
       if (code.readByte() != 63) break;
-      hooks::recordFieldStore(rt, record);
+      storeRecordField(rt, record);
       break;
     }
     default: {
@@ -345,28 +345,16 @@ void execAssignParameter(Runtime& rt) {
       // passed in the slot; codes that are no object kind do nothing.
       uint8_t member = code.readByte();
       int16_t index = static_cast<int16_t>(slots.descriptor(area, slot).index);
-      hooks::memberWrite(rt, kind, index, member);
+      rt.objectAccess->memberWrite(rt, kind, index, member);
       break;
     }
   }
 }
 
 // ---------------------------------------------------------------------------
-// Seams
-
-namespace hooks {
+// Element indices
 
 namespace {
-
-// The codes whose arrays ObjectElementIndex addresses.
-bool hasElementIndex(uint8_t kind) {
-  switch (kind) {
-    case 9: case 29: case 30: case 34: case 37: case 38: case 47: case 49: case 50: case 66:
-    case 74: case 84: case 86:
-      return true;
-    default: return false;
-  }
-}
 
 // Dimensions beyond the fifth address like unused ones: offset 0, stride 1.
 double dimensionOffset(const ArrayDescriptor& d, int k) {
@@ -378,16 +366,7 @@ double dimensionStride(const ArrayDescriptor& d, int k) {
 
 }  // namespace
 
-int32_t objectElementIndex(Runtime& rt, uint8_t kind, int32_t arrayNumber) {
-  if (!hasElementIndex(kind)) return 0;
-  // A copy: a user function called in a subscript may re-declare the array.
-  ArrayDescriptor d{};
-  if (kind == kArgVariant)
-    d = rt.stores.descriptor(TypeVariant, arrayNumber);
-  else if (kind == kArgRecord)
-    d = recordArrayDescriptor(rt, arrayNumber);
-  else
-    d = objectArrayDescriptor(rt, kind, arrayNumber);
+int32_t readElementIndex(Runtime& rt, const ArrayDescriptor& d) {
   int count = rt.code.readByte();
   if (count < 1) count = 1;  // a count of 0 still reads one subscript
   double sum = 0;
@@ -399,28 +378,5 @@ int32_t objectElementIndex(Runtime& rt, uint8_t kind, int32_t arrayNumber) {
   sum += d.base + dimensionOffset(d, count) + rt.scratch.number;
   return truncToInt(sum);
 }
-
-void memberWrite(Runtime& rt, uint8_t kind, int32_t index, uint8_t member) {
-  MemberWrite(rt, kind, index, member);
-}
-
-void memberRead(Runtime& rt, Evaluation& ev, uint8_t kind, int32_t index, uint8_t member) {
-  MemberRead(rt, ev, kind, index, member);
-}
-
-void recordFieldStore(Runtime& rt, int32_t record) { storeRecordField(rt, record); }
-void recordFieldRead(Runtime& rt, Evaluation& ev, int32_t record) { pushRecordField(rt, ev, record); }
-double recordSize(Runtime& rt, int32_t record) { return recordSizeOf(rt, record); }
-double recordAddress(Runtime& rt, int32_t record) { return recordBytesAddress(rt, record); }
-
-void externalFunctionCall(Runtime&) {
-  raiseError(ErrorText::NoExternalCalls);
-}
-
-void externalProcedureCall(Runtime&) {
-  raiseError(ErrorText::NoExternalCalls);
-}
-
-}  // namespace hooks
 
 }  // namespace carrier

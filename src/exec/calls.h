@@ -16,6 +16,7 @@
 
 #include "core/call_state.h"
 #include "core/code_stream.h"
+#include "core/stores.h"
 
 namespace carrier {
 
@@ -58,35 +59,10 @@ void execAssignParameter(Runtime& rt);     // OpAssignParameter: b kind, the kin
 void execCallExternal(Runtime& rt);        // SubCallExternal: procedure record, post-call check
 void execCallExternalFunction(Runtime& rt);  // SubCallExternalFunction: function record, check
 
-// Seams to subsystems built elsewhere. Each reads exactly the operands its
-// owner will read, so the cursor stays in step until the owner takes over.
-namespace hooks {
-// ObjectElementIndex: the index of an element of an array of variants
-// (code 9), records (29) or objects, read from the subscripts at the cursor
-// (a count byte n, then n expressions; the sum is formed in floating point
-// and truncated once). Reads nothing and gives 0 for the other codes.
-// Variant and record arrays use their descriptors (a zero descriptor while
-// undeclared); object arrays those of their object tables.
-int32_t objectElementIndex(Runtime& rt, uint8_t kind, int32_t arrayNumber);
-// MemberWrite for an object passed by reference, through the kind's member table.
-void memberWrite(Runtime& rt, uint8_t kind, int32_t index, uint8_t member);
-// MemberRead for an object, through the kind's member table.
-void memberRead(Runtime& rt, Evaluation& ev, uint8_t kind, int32_t index, uint8_t member);
-// Records passed by reference (record number from the descriptor, taken
-// as unsigned). A number without an instance raises the list index error.
-// The field store: b field code, w field number, [subs], E.
-void recordFieldStore(Runtime& rt, int32_t record);
-// A field value: b field code, w field number, [subs]; pushes it.
-void recordFieldRead(Runtime& rt, Evaluation& ev, int32_t record);
-// The record's size in bytes, and the address of its first byte.
-double recordSize(Runtime& rt, int32_t record);
-double recordAddress(Runtime& rt, int32_t record);
-// ExternalFunctionCall: reads one external call record and leaves the
-// result in ScratchResult.
-void externalFunctionCall(Runtime& rt);
-// ExternalProcedureCall: reads one procedure-form external call record and
-// makes the call.
-void externalProcedureCall(Runtime& rt);
-}  // namespace hooks
+// The element index of an array element from the subscripts at the cursor
+// (a count byte n, then n expressions; a count of 0 still reads one): the
+// sum over descriptor d in floating point, truncated once. The object
+// system's elementIndex chooses the descriptor.
+int32_t readElementIndex(Runtime& rt, const ArrayDescriptor& d);
 
 }  // namespace carrier

@@ -7,6 +7,7 @@
 #include "core/numeric.h"
 #include "expr/variables.h"
 #include "support/errors.h"
+#include "exec/object_access.h"
 
 namespace carrier {
 namespace {
@@ -190,7 +191,7 @@ void declareScalar(Runtime& rt, bool keep) {
   CodeStream& code = rt.code;
   uint8_t type = code.readByte();
   if (type >= kFirstObjectKind) {
-    declareObject(rt, type);
+    rt.objectAccess->declareObject(rt, type);
     return;
   }
   if (type >= kValueTypeCount) return;  // no type: nothing more is read
@@ -291,7 +292,7 @@ void execDeclare(Runtime& rt) {
     if (type < kValueTypeCount)
       layOutArray(rt, type, array, dimensions);
     else if (type >= kFirstObjectKind)
-      declareObjectArray(rt, type, array, dimensions);
+      rt.objectAccess->declareObjectArray(rt, type, array, dimensions);
   }
 }
 
@@ -303,7 +304,7 @@ void execResizeArray(Runtime& rt) {
   uint8_t type = code.readByte();
   int32_t array = code.readShort();
   if (type >= kFirstObjectKind) {
-    resizeObjectArray(rt, type, array, shape);
+    rt.objectAccess->resizeObjectArray(rt, type, array, shape);
   } else if (isNumericType(type)) {
     resizeNumeric(rt, type, array, shape, preserve);
   } else if (type == TypeString) {

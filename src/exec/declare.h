@@ -31,13 +31,4 @@ void execAssignGlobal(Runtime& rt);    // OpAssignGlobal
 void execAssignLocal(Runtime& rt);     // OpAssignLocal
 void execAssignElement(Runtime& rt);   // OpAssignGlobalElement
 
-// Object declarations (kind codes 30 and above) belong to the object
-// tables. The declaration statements read the kind byte and call these.
-// declareObject reads the rest of a single declaration itself (the 16-bit
-// object index for the kinds that have a declaration, nothing for other
-// codes); the array forms have read the dimension list and array number.
-void declareObject(Runtime& rt, uint8_t kind);
-void declareObjectArray(Runtime& rt, uint8_t kind, int32_t array, const ArrayShape& shape);
-void resizeObjectArray(Runtime& rt, uint8_t kind, int32_t array, const ArrayShape& shape);
-
 }  // namespace carrier

@@ -4,8 +4,10 @@
 
 #include <cmath>
 
+#include "exec/calls.h"
 #include "exec/control_flow.h"
 #include "exec/declare.h"
+#include "exec/dispatch.h"
 #include "core/opcodes.h"
 #include "core/stores.h"
 #include "expr/evaluator.h"
@@ -171,44 +173,31 @@ void RunStatements(Runtime& rt) {
       case OpStatement: {
         uint8_t subcode = code.readByte();
         switch (subcode) {
-          case SubJump: {
-            int32_t distance = code.readInt();
-            code.skip(distance);
-            break;
-          }
-          case SubJumpIfFalse: {
-            evaluateScratch(rt);
-            int32_t distance = code.readInt();
-            // An unordered comparison (a NaN condition) counts as 0.
-            if (rt.scratch.number == 0 || std::isnan(rt.scratch.number)) code.skip(distance);
-            break;
-          }
           // The hot statements of loops are dispatched directly.
+          case SubJump: execJump(rt); break;
+          case SubJumpIfFalse: execJumpIfFalse(rt); break;
           case SubCountLoopNext: countLoopNextFast(rt); break;
           case SubCountLoopBegin: execCountLoopBegin(rt); break;
-          case SubExitCall:
-            if (StatementHandler handler = subStatementHandler(subcode)) handler(rt);
-            return;
+          case SubExitCall: execExitCall(rt); return;
           default:
-            if (StatementHandler handler = subStatementHandler(subcode))
+            // A code without a row reads nothing and does nothing.
+            if (StatementHandler handler = kSubStatementHandlers[subcode]) {
               handler(rt);
-            else
-              readOperands(rt, subCodeInfo(subcode).operands);
+              if (kSubStatementRows[subcode].endsRun()) return;
+            }
         }
         break;
       }
       case OpAssignGlobal: assignGlobalFast(rt); break;
       case OpAssignGlobalElement: assignElementFast(rt); break;
       case OpAssignLocal: execAssignLocal(rt); break;
-      case OpReturn:
-        if (StatementHandler handler = opcodeHandler(opcode)) handler(rt);
-        return;
+      case OpReturn: execReturn(rt); return;
       case OpEndBlock: return;
       default:
-        if (StatementHandler handler = opcodeHandler(opcode))
+        if (StatementHandler handler = kOpcodeHandlers[opcode]) {
           handler(rt);
-        else if (const char* operands = opcodeInfo(opcode).operands)
-          readOperands(rt, operands);
+          if (kOpcodeRows[opcode].endsRun()) return;
+        }
         break;
     }
     opcode = code.readByte();

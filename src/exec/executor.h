@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "exec/dispatch.h"
 #include "core/runtime.h"
 
 namespace carrier {
@@ -17,13 +18,7 @@ void RunStatements(Runtime& rt);
 void postCallCheck(Runtime& rt);
 
 // Reads (and evaluates) the operands of a statement by its layout letters,
-// for statements whose effect lives elsewhere or does not exist.
+// for statements and functions whose effect is not built.
 void readOperands(Runtime& rt, const char* operands);
-
-// Statement handlers by code; null means the statement has no effect here
-// and only its operands are read.
-using StatementHandler = void (*)(Runtime&);
-StatementHandler opcodeHandler(uint8_t opcode);
-StatementHandler subStatementHandler(uint8_t subcode);
 
 }  // namespace carrier

@@ -2,9 +2,13 @@
 
 #include "exec/calls.h"
 #include "exec/executor.h"
+#include "exec/records.h"
 #include "core/stores.h"
 #include "core/numeric.h"
+#include "expr/record_operands.h"
 #include "expr/variables.h"
+#include "exec/external_calls.h"
+#include "exec/object_access.h"
 
 namespace carrier {
 namespace {
@@ -17,12 +21,12 @@ ArgumentDescriptor parameterDescriptor(const Runtime& rt, uint8_t slot) {
 // A value of a record passed by reference: b sub-form, then its operands.
 void pushRecordParameter(Runtime& rt, Evaluation& ev, int32_t record) {
   switch (rt.code.readByte()) {
-    case 37: hooks::recordFieldRead(rt, ev, record); break;
-    case 39: ev.pushNumber(hooks::recordSize(rt, record)); break;
+    case 37: pushRecordField(rt, ev, record); break;
+    case 39: ev.pushNumber(recordSizeOf(rt, record)); break;
     case 40: {
       // The address is of the record named by another slot k.
       int32_t other = parameterDescriptor(rt, rt.code.readByte()).index;
-      ev.pushNumber(hooks::recordAddress(rt, other));
+      ev.pushNumber(recordBytesAddress(rt, other));
       break;
     }
     default: break;  // reads nothing more, pushes nothing
@@ -102,7 +106,7 @@ void tokParameter(Runtime& rt, Evaluation& ev) {
       // passed in the slot; codes that are no object kind push nothing.
       uint8_t member = code.readByte();
       int16_t index = static_cast<int16_t>(slots.descriptor(area, slot).index);
-      hooks::memberRead(rt, ev, form, index, member);
+      rt.objectAccess->memberRead(rt, ev, form, index, member);
       break;
     }
   }
@@ -167,7 +171,7 @@ void tokCallExternal(Runtime& rt, Evaluation& ev) {
   uint8_t type = rt.code.readByte();
   // Types 1 and 8 and above make no call and leave the record unread.
   if (type != 1 && type < 8) {
-    hooks::externalFunctionCall(rt);
+    rt.externalCalls->functionCall(rt);
     pushExternalResult(ev, type, rt.scratch);
   }
   postCallCheck(rt);
@@ -178,16 +182,16 @@ void tokMember(Runtime& rt, Evaluation& ev) {
   uint8_t kind = code.readByte();
   int16_t index = code.readShort();
   uint8_t member = code.readByte();
-  hooks::memberRead(rt, ev, kind, index, member);
+  rt.objectAccess->memberRead(rt, ev, kind, index, member);
 }
 
 void tokElementMember(Runtime& rt, Evaluation& ev) {
   CodeStream& code = rt.code;
   uint8_t kind = code.readByte();
   int16_t array = code.readShort();
-  int32_t index = hooks::objectElementIndex(rt, kind, array);
+  int32_t index = rt.objectAccess->elementIndex(rt, kind, array);
   uint8_t member = code.readByte();
-  hooks::memberRead(rt, ev, kind, index, member);
+  rt.objectAccess->memberRead(rt, ev, kind, index, member);
 }
 
 }  // namespace carrier

@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "exec/calls.h"
+#include "exec/dispatch.h"
 #include "core/stores.h"
+#include "expr/call_operands.h"
+#include "core/numeric.h"
+#include "expr/operators.h"
 #include "expr/cursor_scope.h"
 #include "expr/literals.h"
-#include "core/numeric.h"
 #include "expr/variables.h"
 #include "core/tokens.h"
 
@@ -234,7 +237,89 @@ void charAt(Evaluation& ev) {
   ev.kind = kStringResult;
 }
 
+// The binary numeric operators other than the additive ones; on strings
+// they do nothing.
+[[gnu::always_inline]] inline void numericOperator(uint8_t token, Evaluation& ev) {
+  if (ev.kind == kNumberResult) arithmetic(token, ev);
+}
+
+// TokAdd, TokSubtract and TokMultiply: numbers (the common case inline),
+// or concatenation and removal on strings; TokMultiply does nothing there.
+[[gnu::always_inline]] inline void additive(uint8_t token, Runtime& rt, Evaluation& ev) {
+  int n = ev.numberCount;
+  if (ev.kind == kNumberResult && n >= 2) [[likely]] {
+    double a = ev.numbers[n - 2];
+    double b = ev.numbers[n - 1];
+    double r = token == TokAdd ? a + b : token == TokSubtract ? a - b : a * b;
+    if (!std::isfinite(r)) [[unlikely]]
+      checkedResult(r, a, b);
+    ev.numbers[n - 2] = r;
+    ev.numberCount = n - 1;
+  } else if (ev.kind == kNumberResult) {
+    arithmetic(token, ev);
+  } else if (token != TokMultiply) {
+    stringOperator(token, ev, concatenationLimit(rt));
+  }
+}
+
+void complement(Evaluation& ev) {
+  if (ev.kind == kNumberResult && ev.numberCount > 0)
+    ev.numbers[ev.numberCount - 1] = ~roundToInt(ev.numbers[ev.numberCount - 1]);
+}
+
+void negate(Evaluation& ev) {
+  if (ev.kind == kNumberResult && ev.numberCount > 0)
+    ev.numbers[ev.numberCount - 1] = -ev.numbers[ev.numberCount - 1];
+}
+
 }  // namespace
+
+// Pushes a decoded literal: a number, a text, or nothing for a form
+// without a row.
+inline void pushLiteral(const Literal& literal, Evaluation& ev) {
+  if (literal.shape == LiteralShape::Number) [[likely]]
+    ev.pushNumber(literal.number);
+  else if (literal.shape == LiteralShape::Text)
+    ev.pushString(std::string(reinterpret_cast<const char*>(literal.text), literal.length));
+}
+
+void tokLiteral(Runtime& rt, Evaluation& ev) {
+  CodeStream& code = rt.code;
+  // Outside the payload the form byte reads as 0: a text of length 0.
+  if (!code.inside()) return ev.pushString({});
+  const uint8_t* at = code.data() + code.position();
+  Literal literal;
+  const uint8_t* next = readLiteral(at, code.data() + code.size(), literal);
+  code.skip(next - at);
+  pushLiteral(literal, ev);
+}
+
+void tokFunction(Runtime& rt, Evaluation& ev) {
+  if (TokenHandler handler = kFunctionHandlers[rt.code.readByte()]) handler(rt, ev);
+}
+
+void tokAnd(Runtime&, Evaluation& ev) { numericOperator(TokAnd, ev); }
+void tokOr(Runtime&, Evaluation& ev) { numericOperator(TokOr, ev); }
+void tokXor(Runtime&, Evaluation& ev) { numericOperator(TokXor, ev); }
+void tokNot(Runtime&, Evaluation& ev) { complement(ev); }
+void tokAdd(Runtime& rt, Evaluation& ev) { additive(TokAdd, rt, ev); }
+void tokSubtract(Runtime& rt, Evaluation& ev) { additive(TokSubtract, rt, ev); }
+void tokMultiply(Runtime& rt, Evaluation& ev) { additive(TokMultiply, rt, ev); }
+void tokDivide(Runtime&, Evaluation& ev) { numericOperator(TokDivide, ev); }
+void tokPower(Runtime&, Evaluation& ev) { numericOperator(TokPower, ev); }
+void tokModulo(Runtime&, Evaluation& ev) { numericOperator(TokModulo, ev); }
+void tokEqual(Runtime&, Evaluation& ev) { compare(TokEqual, ev); }
+void tokNotEqual(Runtime&, Evaluation& ev) { compare(TokNotEqual, ev); }
+void tokGreater(Runtime&, Evaluation& ev) { compare(TokGreater, ev); }
+void tokLess(Runtime&, Evaluation& ev) { compare(TokLess, ev); }
+void tokGreaterEqual(Runtime&, Evaluation& ev) { compare(TokGreaterEqual, ev); }
+void tokLessEqual(Runtime&, Evaluation& ev) { compare(TokLessEqual, ev); }
+void tokShiftLeft(Runtime&, Evaluation& ev) { numericOperator(TokShiftLeft, ev); }
+void tokShiftRight(Runtime&, Evaluation& ev) { numericOperator(TokShiftRight, ev); }
+void tokModInverse(Runtime&, Evaluation& ev) { numericOperator(TokModInverse, ev); }
+void tokNegate(Runtime&, Evaluation& ev) { negate(ev); }
+void tokIntDivide(Runtime&, Evaluation& ev) { numericOperator(TokIntDivide, ev); }
+void tokCharAt(Runtime&, Evaluation& ev) { charAt(ev); }
 
 // The main loop keeps the cursor in a CursorScope. Every token with a
 // handler of its own runs through callOut, because handlers read their
@@ -327,40 +412,21 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
           }
           break;
         }
-        if (TokenHandler handler = operandTokenHandler(token)) handle(handler);
+        handle(tokParameter);
         break;
       }
       case TokLiteral: {
         Literal literal;
         p = readLiteral(p, end, literal);
-        if (literal.shape == LiteralShape::Number) [[likely]]
-          ev.pushNumber(literal.number);
-        else if (literal.shape == LiteralShape::Text)
-          ev.pushString(std::string(reinterpret_cast<const char*>(literal.text), literal.length));
+        pushLiteral(literal, ev);
         break;
       }
       case TokAdd:
       case TokSubtract:
-      case TokMultiply: {
-        int n = ev.numberCount;
-        if (ev.kind == kNumberResult && n >= 2) [[likely]] {
-          double a = ev.numbers[n - 2];
-          double b = ev.numbers[n - 1];
-          double r = token == TokAdd ? a + b : token == TokSubtract ? a - b : a * b;
-          if (!std::isfinite(r)) [[unlikely]]
-            checkedResult(r, a, b);
-          ev.numbers[n - 2] = r;
-          ev.numberCount = n - 1;
-        } else if (ev.kind == kNumberResult) {
-          arithmetic(token, ev);
-        } else if (token != TokMultiply) {
-          stringOperator(token, ev, concatenationLimit(rt));
-        }
-        break;
-      }
+      case TokMultiply: additive(token, rt, ev); break;
       case TokFunction: {
         uint8_t function = *p++;
-        if (TokenHandler handler = builtinFunctionHandler(function)) handle(handler);
+        if (TokenHandler handler = kFunctionHandlers[function]) handle(handler);
         break;
       }
       case TokAnd:
@@ -372,17 +438,9 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
       case TokShiftLeft:
       case TokShiftRight:
       case TokModInverse:
-      case TokIntDivide:
-        if (ev.kind == kNumberResult) arithmetic(token, ev);
-        break;
-      case TokNot:
-        if (ev.kind == kNumberResult && ev.numberCount > 0)
-          ev.numbers[ev.numberCount - 1] = ~roundToInt(ev.numbers[ev.numberCount - 1]);
-        break;
-      case TokNegate:
-        if (ev.kind == kNumberResult && ev.numberCount > 0)
-          ev.numbers[ev.numberCount - 1] = -ev.numbers[ev.numberCount - 1];
-        break;
+      case TokIntDivide: numericOperator(token, ev); break;
+      case TokNot: complement(ev); break;
+      case TokNegate: negate(ev); break;
       case TokEqual:
       case TokNotEqual:
       case TokGreater:
@@ -391,7 +449,7 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
       case TokLessEqual: compare(token, ev); break;
       case TokCharAt: charAt(ev); break;
       default:
-        if (TokenHandler handler = operandTokenHandler(token)) handle(handler);
+        if (TokenHandler handler = kTokenHandlers[token]) handle(handler);
         break;
     }
   }

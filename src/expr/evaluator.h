@@ -6,13 +6,17 @@
 #include <new>
 #include <string>
 
+#include "exec/dispatch.h"
+#include "core/opcodes.h"
 #include "core/runtime.h"
 
 namespace carrier {
 
-// ResultKind values.
+// ResultKind values; the function rows' result kinds share them.
 inline constexpr uint8_t kNumberResult = 0;
 inline constexpr uint8_t kStringResult = 1;
+static_assert(static_cast<uint8_t>(RowResult::Number) == kNumberResult &&
+              static_cast<uint8_t>(RowResult::String) == kStringResult);
 
 // The string stack of one evaluation: eight slots that start empty. A slot
 // is only constructed when first touched, so numeric expressions pay
@@ -68,11 +72,5 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text);
 inline uint8_t evaluateScratch(Runtime& rt) {
   return EvaluateExpression(rt, rt.scratch.number, rt.scratch.text);
 }
-
-// Operand tokens and built-in functions built outside the evaluator core;
-// a null entry is a code without an effect.
-using TokenHandler = void (*)(Runtime&, Evaluation&);
-TokenHandler operandTokenHandler(uint8_t token);
-TokenHandler builtinFunctionHandler(uint8_t code);
 
 }  // namespace carrier

@@ -3,6 +3,10 @@
 #include "core/runtime.h"
 
 #include "console/crt.h"
+#include "exec/external_calls.h"
+#include "exec/object_access.h"
+#include "external/unavailable_calls.h"
+#include "objects/table_object_access.h"
 #include "objects/object_tables.h"
 #include "platform/audio.h"
 #include "platform/automation.h"
@@ -42,7 +46,9 @@ Runtime::Runtime(HostIo hostIo)
       crt(*crt_),
       ports(*ports_),
       printer(*printer_),
-      sockets(*sockets_) {
+      sockets(*sockets_),
+      objectAccess(std::make_unique<TableObjectAccess>()),
+      externalCalls(std::make_unique<UnavailableExternalCalls>()) {
   console.setPump(&pump);
   sockets.setPump(&pump);
 }

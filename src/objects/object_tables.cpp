@@ -7,7 +7,7 @@
 #include "data/collation.h"
 #include "data/stream.h"
 #include "exec/calls.h"
-#include "exec/declare.h"
+#include "exec/records.h"
 #include "core/runtime.h"
 #include "objects/object_instance.h"
 #include "core/object_kinds.h"
@@ -204,8 +204,19 @@ ArrayDescriptor objectArrayDescriptor(Runtime& rt, uint8_t kind, int32_t array) 
   return d ? *d : ArrayDescriptor{};
 }
 
+// Variant and record arrays use their descriptors (zero while undeclared),
+// object arrays those of their object tables. A copy: a user function
+// called in a subscript may re-declare the array.
 int32_t ObjectElementIndex(Runtime& rt, uint8_t kind, int32_t array) {
-  return hooks::objectElementIndex(rt, kind, array);
+  if (!hasElementIndex(kind)) return 0;
+  ArrayDescriptor d{};
+  if (kind == kArgVariant)
+    d = rt.stores.descriptor(TypeVariant, array);
+  else if (kind == kArgRecord)
+    d = recordArrayDescriptor(rt, array);
+  else
+    d = objectArrayDescriptor(rt, kind, array);
+  return readElementIndex(rt, d);
 }
 
 SocketRecord& socketRecord(Runtime& rt, int32_t index) {

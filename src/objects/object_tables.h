@@ -72,7 +72,15 @@ class ObjectTables {
   std::vector<std::unique_ptr<ObjectInstance>> owned_;
 };
 
-// ---- declarations (the hooks of exec/declare.h live in object_tables.cpp) --
+// ---- declarations --------------------------------------------------------
+
+// A single declaration of an object of a kind: reads the 16-bit object
+// index for the kinds that have a declaration, nothing for other codes.
+void declareObject(Runtime& rt, uint8_t kind);
+// Declares or re-dimensions an array of objects; the statement has read
+// the dimension list and the array number.
+void declareObjectArray(Runtime& rt, uint8_t kind, int32_t array, const ArrayShape& shape);
+void resizeObjectArray(Runtime& rt, uint8_t kind, int32_t array, const ArrayShape& shape);
 
 // Creates the objects of a table kind up to and including index (on-demand
 // creation); an index below the count creates nothing.

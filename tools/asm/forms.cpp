@@ -17,31 +17,6 @@ namespace {
 
 using Form = void (*)(FormIo&);
 
-// FIXME: take these two from the object-kind table once the engine has one.
-// The ObjectKind codes (a code outside this list names no kind).
-bool isObjectKind(uint8_t code) {
-  switch (code) {
-    case 30: case 34: case 36: case 37: case 38: case 46: case 47: case 48: case 49:
-    case 50: case 52: case 65: case 66: case 68: case 71: case 73: case 74: case 78:
-    case 84: case 85: case 86:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The codes whose array elements ObjectElementIndex addresses; it reads
-// nothing for any other code.
-bool hasElementIndex(uint8_t code) {
-  switch (code) {
-    case 9: case 29: case 30: case 34: case 37: case 38: case 47: case 49: case 50:
-    case 66: case 74: case 84: case 86:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // ObjectElementIndex: a subscript count and that many expressions; as in
 // the element addressers, a count of 0 still reads one.
 void objectElementIndex(FormIo& io, uint8_t kind) {
@@ -664,6 +639,24 @@ constexpr FormTable functionForms = [] {
   return t;
 }();
 
+// Every row whose layout says '*' has a routine here: the letters cannot
+// say its form.
+constexpr bool ownFormsCovered(const CodeTable& rows, const FormTable& forms) {
+  for (size_t code = 0; code < rows.size(); ++code) {
+    const char* letters = rows[code].operands;
+    if (letters == nullptr) continue;
+    for (const char* letter = letters; *letter != '\0'; ++letter)
+      if (*letter == '*' && forms[code] == nullptr) return false;
+  }
+  return true;
+}
+static_assert(ownFormsCovered(kOpcodeRows, opcodeForms), "an opcode of its own form has no routine");
+static_assert(ownFormsCovered(kSubStatementRows, subStatementForms),
+              "a sub-statement of its own form has no routine");
+static_assert(ownFormsCovered(kTokenRows, tokenForms), "a token of its own form has no routine");
+static_assert(ownFormsCovered(kFunctionRows, functionForms),
+              "a function of its own form has no routine");
+
 void rowForm(FormIo& io, Form form, const CodeInfo& row, const char* what) {
   if (form != nullptr) {
     form(io);
@@ -712,13 +705,13 @@ void functionForm(FormIo& io, uint8_t code) {
 }
 
 bool hasPostCallCheck(uint8_t opcode, uint8_t subcode) {
-  return opcode == OpStatement &&
-         (subcode == SubCall || subcode == SubCallExternal || subcode == SubCallExternalFunction);
+  const CodeInfo& row = opcode == OpStatement ? subCodeInfo(subcode) : opcodeInfo(opcode);
+  return row.postCallCheck();
 }
 
 bool endsRun(uint8_t opcode, uint8_t subcode) {
-  return opcode == OpEndBlock || opcode == OpReturn ||
-         (opcode == OpStatement && subcode == SubExitCall);
+  const CodeInfo& row = opcode == OpStatement ? subCodeInfo(subcode) : opcodeInfo(opcode);
+  return row.endsRun();
 }
 
 std::optional<NamedCode> lookupName(std::string_view name) {
