@@ -18,8 +18,8 @@ cd "$root"
 
 # Every Debian package the builds and tests need, in one place.
 build_packages=(cmake ninja-build g++ pkg-config libffi-dev)
-test_packages=("${build_packages[@]}" libgtest-dev clang libclang-rt-14-dev tmux python3
-               fonts-dejavu-core)
+test_packages=("${build_packages[@]}" libgtest-dev clang libclang-rt-14-dev clang-format tmux
+               python3 fonts-dejavu-core)
 
 jobs=$(nproc 2>/dev/null || echo 2)
 prefix=${CI_BUILD_PREFIX:-build}
@@ -59,6 +59,21 @@ configure_and_build() {
   step "configure and build $(basename "$dir")"
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" || return 1
   cmake --build "$dir" --parallel "$jobs" || return 1
+}
+
+# Every include goes down the layers (tools/checks/layers.py says which does not).
+check_layers() {
+  step "include directions"
+  python3 "$root/tools/checks/layers.py" "$root"
+}
+
+# Every source file is formatted as .clang-format says.
+check_format() {
+  step "formatting"
+  command -v clang-format >/dev/null 2>&1 || { echo "ci.sh: clang-format is missing" >&2; return 1; }
+  local files=()
+  mapfile -t files < <(cd "$root" && find src tools tests bench examples -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+  (cd "$root" && clang-format --dry-run --Werror "${files[@]}")
 }
 
 run_tests() {
@@ -163,6 +178,7 @@ stage() {
 cmd_test() {
   local started=$SECONDS
   ensure_packages "${test_packages[@]}"
+  stage "include directions" check_layers || true
   if stage "release build" build_release; then
     stage "release tests" run_tests "$release_dir" || true
   fi
