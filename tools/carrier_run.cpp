@@ -6,11 +6,16 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
 
+#include "asm/disassembler.h"
+#include "asm/program_check.h"
 #include "image/program.h"
 #include "platform/process_setup.h"
 #include "platform/terminal/console_host.h"
+#include "version.h"
 
 namespace {
 
@@ -22,12 +27,46 @@ constexpr const char* kUsage =
     "FILE's absolute path as entry 0 of its command line and ARGUMENTS after it.\n"
     "Options are read only before FILE; '--' ends them.\n"
     "\n"
-    "  --help  this text\n";
+    "FILE is checked first: a file without a payload trailer, one whose payload\n"
+    "does not fit, or one whose payload follows no executable is not run\n"
+    "(exit status 2).\n"
+    "\n"
+    "  --where    when an error ends the program, also show where: the payload\n"
+    "             position, the statement, the chain of calls, and with the map\n"
+    "             of carrier-as -g (FILE.map) the source lines (CARRIER_TRACE=1\n"
+    "             does the same)\n"
+    "  --version  the version\n"
+    "  --help     this text\n";
+
+// The disassembled statement at a payload position: the text of the
+// disassembler's line for it, made once from the code as it is now.
+class StatementTexts {
+ public:
+  std::string operator()(const carrier::CodeStream& code, int64_t position) {
+    if (lines_.empty()) {
+      std::vector<uint8_t> payload(code.data(), code.data() + code.size());
+      std::istringstream text(carrier::tools::disassemble(payload, {.positions = true}));
+      std::string line;
+      while (std::getline(text, line)) {
+        size_t mark = line.rfind("  ; @");
+        if (mark == std::string::npos) continue;
+        size_t start = line.find_first_not_of(' ');
+        lines_[std::stoll(line.substr(mark + 5))] = line.substr(start, mark - start);
+      }
+    }
+    auto found = lines_.find(position);
+    return found != lines_.end() ? found->second : carrier::statementByTables(code, position);
+  }
+
+ private:
+  std::map<int64_t, std::string> lines_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int first = 1;
+  bool where = carrier::traceRequested();
   while (first < argc && argv[first][0] == '-' && argv[first][1] != '\0') {
     std::string option = argv[first];
     if (option == "--") {
@@ -37,6 +76,15 @@ int main(int argc, char** argv) {
     if (option == "--help" || option == "-h") {
       std::cout << kUsage;
       return 0;
+    }
+    if (option == "--version") {
+      std::cout << "carrier-run " << carrier::tools::kVersion << "\n";
+      return 0;
+    }
+    if (option == "--where") {
+      where = true;
+      ++first;
+      continue;
     }
     std::cerr << "carrier-run: unknown option '" << option << "'\n" << kUsage;
     return 2;
@@ -52,6 +100,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   ::close(probe);
+  if (std::string problem = carrier::tools::checkProgramFile(file); !problem.empty()) {
+    std::cerr << "carrier-run: " << problem << "\n";
+    return 2;
+  }
 
   carrier::prepareProcess();
   carrier::FdSink out(STDOUT_FILENO);
@@ -63,5 +115,11 @@ int main(int argc, char** argv) {
   std::string path = carrier::absolutePath(file);
   rt.commandLine.push_back(path);
   for (int i = first + 1; i < argc; ++i) rt.commandLine.emplace_back(argv[i]);
+  if (where) {
+    carrier::ErrorPlaces places;
+    places.map = carrier::readSourceMap(path + ".map");
+    places.describe = StatementTexts();
+    return carrier::runProgramFile(rt, path, &places);
+  }
   return carrier::runProgramFile(rt, path);
 }

@@ -43,7 +43,7 @@ class FileHandle {
   int fd_;
 };
 
-void reportError(Runtime& rt, const EngineError& error) {
+void reportError(Runtime& rt, const EngineError& error, const ErrorPlaces* places = nullptr) {
   try {
     rt.flushOutput();
   } catch (const EngineError&) {
@@ -53,6 +53,7 @@ void reportError(Runtime& rt, const EngineError& error) {
   rt.console.restoreTerminal();  // the report appears on a terminal in its own modes
   if (rt.io.err != nullptr) {
     std::string line = error.report() + "\n";
+    if (places != nullptr) line += errorPlaces(rt.code, error, *places);
     rt.io.err->writeBytes(line.data(), line.size());
   }
 }
@@ -117,13 +118,13 @@ void shutdown(Runtime& rt) {
   rt.flushOutput();
 }
 
-int runLoadedProgram(Runtime& rt, bool runMainStream) {
+int runLoadedProgram(Runtime& rt, bool runMainStream, const ErrorPlaces* places) {
   try {
     if (runMainStream) RunStatements(rt);
     shutdown(rt);
     return 0;
   } catch (const EngineError& error) {
-    reportError(rt, error);
+    reportError(rt, error, places);
     return 1;
   } catch (const std::bad_alloc&) {
     // Memory the program asked for and the system refused: reported like
@@ -142,7 +143,7 @@ int runLoadedProgram(Runtime& rt, bool runMainStream) {
   }
 }
 
-int runProgramFile(Runtime& rt, const std::string& path) {
+int runProgramFile(Runtime& rt, const std::string& path, const ErrorPlaces* places) {
   std::vector<uint8_t> payload;
   bool runMainStream = false;
   try {
@@ -153,7 +154,7 @@ int runProgramFile(Runtime& rt, const std::string& path) {
     reportError(rt, error);
     return 1;
   }
-  return runLoadedProgram(rt, runMainStream);
+  return runLoadedProgram(rt, runMainStream, places);
 }
 
 }  // namespace carrier
