@@ -40,8 +40,12 @@ constexpr const char* kUsage =
 
 // The disassembled statement at a payload position: the text of the
 // disassembler's line for it, made once from the code as it is now.
+// Labels the disassembler names L<position> are shown by their source
+// names when the map has them.
 class StatementTexts {
  public:
+  explicit StatementTexts(const carrier::SourceMap* map) : map_(map) {}
+
   std::string operator()(const carrier::CodeStream& code, int64_t position) {
     if (lines_.empty()) {
       std::vector<uint8_t> payload(code.data(), code.data() + code.size());
@@ -51,7 +55,7 @@ class StatementTexts {
         size_t mark = line.rfind("  ; @");
         if (mark == std::string::npos) continue;
         size_t start = line.find_first_not_of(' ');
-        lines_[std::stoll(line.substr(mark + 5))] = line.substr(start, mark - start);
+        lines_[std::stoll(line.substr(mark + 5))] = sourceLabels(line.substr(start, mark - start));
       }
     }
     auto found = lines_.find(position);
@@ -59,6 +63,30 @@ class StatementTexts {
   }
 
  private:
+  std::string sourceLabels(const std::string& text) const {
+    std::string word, out;
+    // Strings may hold spaces: words are only replaced outside quotes.
+    bool quoted = false;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = at;
+      while (end < text.size() && (quoted || (text[end] != ' ' && text[end] != ')' && text[end] != ']' && text[end] != '}'))) {
+        if (text[end] == '"' && (end == 0 || text[end - 1] != '\\')) quoted = !quoted;
+        ++end;
+      }
+      word = text.substr(at, end - at);
+      if (map_ != nullptr && word.size() > 1 && word[0] == 'L' &&
+          word.find_first_not_of("0123456789", 1) == std::string::npos) {
+        std::string name = map_->labelAt(std::stoll(word.substr(1)));
+        if (!name.empty()) word = name;
+      }
+      out += word;
+      if (end < text.size()) out += text[end];
+      at = end + 1;
+    }
+    return out;
+  }
+
+  const carrier::SourceMap* map_;
   std::map<int64_t, std::string> lines_;
 };
 
@@ -118,7 +146,7 @@ int main(int argc, char** argv) {
   if (where) {
     carrier::ErrorPlaces places;
     places.map = carrier::readSourceMap(path + ".map");
-    places.describe = StatementTexts();
+    places.describe = StatementTexts(&places.map);
     return carrier::runProgramFile(rt, path, &places);
   }
   return carrier::runProgramFile(rt, path);

@@ -1,5 +1,6 @@
 #include "image/error_places.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,7 +23,7 @@ std::string where(const SourceMap& map, int64_t position) {
 
 }  // namespace
 
-std::string statementByTables(const CodeStream& code, int64_t position) {
+std::string statementByTables(const CodeStream& code, int64_t position, int64_t end) {
   if (position < 0 || position >= code.size()) return "(outside the payload)";
   const uint8_t* bytes = code.data() + position;
   std::string name;
@@ -35,12 +36,13 @@ std::string statementByTables(const CodeStream& code, int64_t position) {
   }
   std::string hex;
   int64_t count = std::min<int64_t>(kShownBytes, code.size() - position);
+  if (end > position) count = std::min(count, end - position);
   for (int64_t i = 0; i < count; ++i) {
     char digits[4];
     std::snprintf(digits, sizeof digits, " %02x", bytes[i]);
     hex += digits;
   }
-  if (position + count < code.size()) hex += " ...";
+  if (position + count < code.size() && position + count != end) hex += " ...";
   return name + " (bytes" + hex + ")";
 }
 
@@ -49,7 +51,8 @@ std::string errorPlaces(const CodeStream& code, const EngineError& error, const 
   const auto& trace = error.trace();
   for (size_t i = 0; i < trace.size(); ++i) {
     int64_t at = trace[i];
-    std::string statement = places.describe ? places.describe(code, at) : statementByTables(code, at);
+    std::string statement = places.describe ? places.describe(code, at)
+                                            : statementByTables(code, at, places.map.nextStatementAfter(at));
     out += std::string(i == 0 ? "  at @" : "  called from @") + std::to_string(at) + ": " + statement +
            where(places.map, at) + "\n";
   }

@@ -26,8 +26,9 @@ struct ErrorPlaces {
 //   "  called from @31: SubCall 0 f  [prog.cas:5]"
 std::string errorPlaces(const CodeStream& code, const EngineError& error, const ErrorPlaces& places);
 
-// The statement's name and its first bytes in hex, from the tables alone.
-std::string statementByTables(const CodeStream& code, int64_t position);
+// The statement's name and its first bytes in hex (at most up to end when
+// end is past position), from the tables alone.
+std::string statementByTables(const CodeStream& code, int64_t position, int64_t end = -1);
 
 // True when the environment asks for the places (CARRIER_TRACE set to
 // anything but empty or "0").

@@ -36,6 +36,12 @@ std::string SourceMap::labelAt(int64_t position) const {
   return {};
 }
 
+int64_t SourceMap::nextStatementAfter(int64_t position) const {
+  auto after = std::upper_bound(lines.begin(), lines.end(), position,
+                                [](int64_t p, const Line& e) { return p < e.position; });
+  return after == lines.end() ? -1 : after->position;
+}
+
 std::string SourceMap::text() const {
   std::string out = "; carrier source map: payload positions of statements and labels\n";
   out += "file " + file + "\n";

@@ -38,6 +38,8 @@ struct SourceMap {
   std::string routineAt(int64_t position) const;
   // The label of exactly position, or empty.
   std::string labelAt(int64_t position) const;
+  // The position of the first statement after position, or -1.
+  int64_t nextStatementAfter(int64_t position) const;
 
   // The map's text, and the map read from text (sorted by position).
   std::string text() const;

@@ -120,8 +120,12 @@ std::string checkProgramFile(const std::string& path) {
   if (!executable) {
     if (length == before) return {};  // a bare payload and its trailer
     return "not a carrier program: " + name + " is neither a payload with its trailer nor an "
-           "executable with one (" + names + ", but " + std::to_string(before) + " bytes precede it)";
+           "executable with one (its last 4 bytes, read as a trailer, name a payload of " +
+           std::to_string(length) + " bytes, but " + std::to_string(before) + " bytes precede them)";
   }
+  if (*executable > file.size)
+    return "truncated: " + name + ": the executable's headers say " + std::to_string(*executable) +
+           " bytes, but the file holds " + std::to_string(file.size);
   if (*executable > before)
     return "not a carrier program: " + name + " is an executable without a payload after it";
   if (length > before - *executable)
