@@ -4,7 +4,7 @@
 # expectations in its comments, so the cookbook cannot go stale.
 # usage: cookbook_test.sh CARRIER_AS COOKBOOK.md WORK_DIRECTORY
 set -u
-assembler=$1
+assembler=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 cookbook=$2
 work=$3
 here=$(cd "$(dirname "$0")" && pwd)

@@ -296,8 +296,12 @@ class Assembler final : public FormIo {
 
   void checkPresent(const Form& form, const char* what) {
     const Token& token = peek();
-    bool missingArgument = form.function && !isPunct(token, "(") && std::strcmp(what, kExpressionOperand) == 0;
-    if (!missingArgument && !startsSomethingElse(token)) return;
+    bool expression = std::strcmp(what, kExpressionOperand) == 0;
+    bool missingArgument = form.function && !isPunct(token, "(") && expression;
+    bool number = std::strcmp(what, "a byte") == 0 || std::strcmp(what, "a word") == 0 ||
+                  std::strcmp(what, "a 16-bit number") == 0 || std::strcmp(what, "a 32-bit number") == 0;
+    bool wrong = (expression && !isPunct(token, "(")) || (number && token.kind != TokenKind::Number);
+    if (!missingArgument && !startsSomethingElse(token) && !wrong) return;
     std::string found = describe(token);
     if (token.line != form.line && token.kind != TokenKind::End) found += " on line " + std::to_string(token.line);
     if (form.function) {
@@ -307,6 +311,8 @@ class Assembler final : public FormIo {
                      ", found " + std::to_string(given) + ": " + found + " stands where argument " +
                      std::to_string(form.operands) + " should be");
     }
+    if (!startsSomethingElse(token))
+      fail(token, form.name + ": operand " + std::to_string(form.operands) + " should be " + what + ", found " + found);
     throw AsmError(file_ + ":" + std::to_string(form.line) + ": " + form.name + ": operand " +
                    std::to_string(form.operands) + " (" + what + ") is missing; found " + found);
   }
