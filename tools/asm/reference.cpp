@@ -162,7 +162,8 @@ void operators(std::string& out) {
   out += "Operators may also be written as symbols: `+ - * / ^ = <> < > <= >=` (TokAdd, "
          "TokSubtract, TokMultiply, TokDivide, TokPower, TokEqual, TokNotEqual, TokLess, "
          "TokGreater, TokLessEqual, TokGreaterEqual). Expressions are postfix: `(a b +)`. "
-         "Comparisons give -1 for true and 0 for false.\n\n";
+         "Comparisons give -1 for true and 0 for false. `+` joins two strings; a string and a "
+         "number are not joined (turn the number into text with `FnStr` first).\n\n";
 }
 
 void printForms(std::string& out) {
