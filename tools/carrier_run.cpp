@@ -12,7 +12,9 @@
 
 #include "asm/disassembler.h"
 #include "asm/program_check.h"
+#include "image/error_places.h"
 #include "image/program.h"
+#include "image/source_map.h"
 #include "platform/process_setup.h"
 #include "platform/terminal/console_host.h"
 #include "version.h"

@@ -46,15 +46,17 @@ std::string statementByTables(const CodeStream& code, int64_t position, int64_t 
   return name + " (bytes" + hex + ")";
 }
 
-std::string errorPlaces(const CodeStream& code, const EngineError& error, const ErrorPlaces& places) {
+std::string errorPlaces(const CodeStream& code, const EngineError& error,
+                        const ErrorPlaces& places) {
   std::string out;
   const auto& trace = error.trace();
   for (size_t i = 0; i < trace.size(); ++i) {
     int64_t at = trace[i];
-    std::string statement = places.describe ? places.describe(code, at)
-                                            : statementByTables(code, at, places.map.nextStatementAfter(at));
-    out += std::string(i == 0 ? "  at @" : "  called from @") + std::to_string(at) + ": " + statement +
-           where(places.map, at) + "\n";
+    std::string statement = places.describe
+                                ? places.describe(code, at)
+                                : statementByTables(code, at, places.map.nextStatementAfter(at));
+    out += std::string(i == 0 ? "  at @" : "  called from @") + std::to_string(at) + ": " +
+           statement + where(places.map, at) + "\n";
   }
   if (error.traceOmitted() > 0)
     out += "  ... and " + std::to_string(error.traceOmitted()) + " more call levels\n";

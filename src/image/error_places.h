@@ -24,7 +24,8 @@ struct ErrorPlaces {
 // The lines that follow "Exception CLASS: MESSAGE", each ending in '\n':
 //   "  at @57: SubPrint (TokVariable 0 7) 0  [prog.cas:12, in f]"
 //   "  called from @31: SubCall 0 f  [prog.cas:5]"
-std::string errorPlaces(const CodeStream& code, const EngineError& error, const ErrorPlaces& places);
+std::string errorPlaces(const CodeStream& code, const EngineError& error,
+                        const ErrorPlaces& places);
 
 // The statement's name and its first bytes in hex (at most up to end when
 // end is past position), from the tables alone.

@@ -46,8 +46,10 @@ std::string SourceMap::text() const {
   std::string out = "; carrier source map: payload positions of statements and labels\n";
   out += "file " + file + "\n";
   for (const Label& label : labels)
-    out += "label " + std::to_string(label.position) + " " + label.name + (label.routine ? " routine" : "") + "\n";
-  for (const Line& line : lines) out += "at " + std::to_string(line.position) + " " + std::to_string(line.line) + "\n";
+    out += "label " + std::to_string(label.position) + " " + label.name +
+           (label.routine ? " routine" : "") + "\n";
+  for (const Line& line : lines)
+    out += "at " + std::to_string(line.position) + " " + std::to_string(line.line) + "\n";
   return out;
 }
 

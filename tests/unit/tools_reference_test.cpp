@@ -10,11 +10,14 @@
 #include "core/object_kinds.h"
 #include "core/opcodes.h"
 #include "core/tokens.h"
+#include "data/stream.h"
+#include "statements/output.h"
 
 namespace carrier::tools {
 namespace {
 
-void expectEveryRow(const std::string& reference, const CodeInfo& (*info)(uint8_t), const char* table) {
+void expectEveryRow(const std::string& reference, const CodeInfo& (*info)(uint8_t),
+                    const char* table) {
   int rows = 0;
   for (int value = 0; value < 256; ++value) {
     const CodeInfo& row = info(static_cast<uint8_t>(value));
@@ -26,7 +29,9 @@ void expectEveryRow(const std::string& reference, const CodeInfo& (*info)(uint8_
   EXPECT_GT(rows, 0) << table;
 }
 
-const CodeInfo& functionRow(uint8_t value) { return functionInfo(value); }
+const CodeInfo& functionRow(uint8_t value) {
+  return functionInfo(value);
+}
 
 TEST(ToolsReference, ListsEveryRowOfEveryTable) {
   std::string reference = referenceText();
@@ -37,7 +42,8 @@ TEST(ToolsReference, ListsEveryRowOfEveryTable) {
   for (int value = 0; value < 256; ++value) {
     const ObjectKindInfo* kind = objectKindInfo(static_cast<uint8_t>(value));
     if (kind == nullptr || kind->name == nullptr) continue;
-    EXPECT_NE(reference.find("| " + std::to_string(value) + " | `" + kind->name + "` | "), std::string::npos)
+    EXPECT_NE(reference.find("| " + std::to_string(value) + " | `" + kind->name + "` | "),
+              std::string::npos)
         << kind->name;
     if (kind->members == nullptr) continue;
     size_t section = reference.find("### " + std::to_string(value) + " " + kind->name + "\n");
@@ -61,11 +67,28 @@ TEST(ToolsReference, OperandsInAssemblerSyntax) {
   EXPECT_NE(referenceText().find("| 2 | `SubPrint` | `(expr) byte` | "), std::string::npos);
 }
 
-TEST(ToolsReference, PrintFormsComeFromThePrintRoutine) {
+// The facts the reference states beside the tables are the engine's.
+TEST(ToolsReference, PrintFormsAreThoseOfThePrintRoutine) {
   std::string reference = referenceText();
-  EXPECT_NE(reference.find("| `1 / 4` | `0.250000000` |"), std::string::npos);
+  for (const PrintExample& example : printExamples()) {
+    EXPECT_EQ(printedNumber(example.value, '.'), example.printed) << example.written;
+    EXPECT_NE(
+        reference.find("| `" + std::string(example.written) + "` | `" + example.printed + "` |"),
+        std::string::npos)
+        << example.written;
+  }
   EXPECT_NE(reference.find("| `2 ^ 40` | ` 1099511627776.0` |"), std::string::npos);
-  EXPECT_NE(reference.find("| `42` | `42` |"), std::string::npos);
+}
+
+TEST(ToolsReference, OpenModesAreThoseOfTheFileStreams) {
+  const std::vector<OpenMode>& modes = openModes();
+  ASSERT_EQ(modes.size(), 5u);
+  EXPECT_EQ(modes[0].mode, filemode::kRead);
+  EXPECT_EQ(modes[1].mode, filemode::kWrite);
+  EXPECT_EQ(modes[2].mode, filemode::kReadWrite);
+  EXPECT_EQ(modes[3].mode, filemode::kShareDenyNone);
+  EXPECT_EQ(modes[4].mode, filemode::kCreate);
+  EXPECT_NE(referenceText().find("| 65535 | create"), std::string::npos);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace {
 
 uint64_t little(const std::vector<uint8_t>& bytes, size_t at, int width) {
   uint64_t value = 0;
-  for (int i = width - 1; i >= 0; --i) value = value << 8 | (at + i < bytes.size() ? bytes[at + i] : 0);
+  for (int i = width - 1; i >= 0; --i)
+    value = value << 8 | (at + i < bytes.size() ? bytes[at + i] : 0);
   return value;
 }
 
@@ -18,11 +19,13 @@ uint64_t little(const std::vector<uint8_t>& bytes, size_t at, int width) {
 // and every section with file contents.
 std::optional<uint64_t> elfExtent(ReadAt read, void* context, const std::vector<uint8_t>& header) {
   bool wide = header[4] == 2;
-  if (header[5] != 1 || (header[4] != 1 && header[4] != 2)) return std::nullopt;  // little-endian only
+  if (header[5] != 1 || (header[4] != 1 && header[4] != 2))
+    return std::nullopt;  // little-endian only
   uint64_t phoff = wide ? little(header, 0x20, 8) : little(header, 0x1C, 4);
   uint64_t shoff = wide ? little(header, 0x28, 8) : little(header, 0x20, 4);
   size_t at = wide ? 0x34 : 0x28;
-  uint64_t ehsize = little(header, at, 2), phentsize = little(header, at + 2, 2), phnum = little(header, at + 4, 2);
+  uint64_t ehsize = little(header, at, 2), phentsize = little(header, at + 2, 2),
+           phnum = little(header, at + 4, 2);
   uint64_t shentsize = little(header, at + 6, 2), shnum = little(header, at + 8, 2);
   uint64_t extent = ehsize;
   if (phnum > 0) {
@@ -91,16 +94,19 @@ std::vector<uint8_t> readFileAt(void* context, uint64_t offset, size_t count) {
 
 std::optional<uint64_t> executableExtent(ReadAt read, void* context) {
   std::vector<uint8_t> header = read(context, 0, 64);
-  if (header.size() >= 52 && header[0] == 0x7f && header[1] == 'E' && header[2] == 'L' && header[3] == 'F')
+  if (header.size() >= 52 && header[0] == 0x7f && header[1] == 'E' && header[2] == 'L' &&
+      header[3] == 'F')
     return elfExtent(read, context, header);
-  if (header.size() >= 64 && header[0] == 'M' && header[1] == 'Z') return peExtent(read, context, header);
+  if (header.size() >= 64 && header[0] == 'M' && header[1] == 'Z')
+    return peExtent(read, context, header);
   return std::nullopt;
 }
 
 std::string checkProgramFile(const std::string& path) {
   const std::string name = "'" + path + "'";
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return "not a carrier program: " + name + " is a directory";
+  if (std::filesystem::is_directory(path, error))
+    return "not a carrier program: " + name + " is a directory";
   FileReader file;
   file.size = std::filesystem::file_size(path, error);
   if (error) return "not a carrier program: " + name + " is not a regular file";
@@ -119,9 +125,11 @@ std::string checkProgramFile(const std::string& path) {
 
   if (!executable) {
     if (length == before) return {};  // a bare payload and its trailer
-    return "not a carrier program: " + name + " is neither a payload with its trailer nor an "
+    return "not a carrier program: " + name +
+           " is neither a payload with its trailer nor an "
            "executable with one (its last 4 bytes, read as a trailer, name a payload of " +
-           std::to_string(length) + " bytes, but " + std::to_string(before) + " bytes precede them)";
+           std::to_string(length) + " bytes, but " + std::to_string(before) +
+           " bytes precede them)";
   }
   if (*executable > file.size)
     return "truncated: " + name + ": the executable's headers say " + std::to_string(*executable) +
@@ -129,8 +137,9 @@ std::string checkProgramFile(const std::string& path) {
   if (*executable > before)
     return "not a carrier program: " + name + " is an executable without a payload after it";
   if (length > before - *executable)
-    return "truncated: " + name + ": " + names + ", but only " + std::to_string(before - *executable) +
-           " bytes lie between the executable (" + std::to_string(*executable) + " bytes) and the trailer";
+    return "truncated: " + name + ": " + names + ", but only " +
+           std::to_string(before - *executable) + " bytes lie between the executable (" +
+           std::to_string(*executable) + " bytes) and the trailer";
   return {};
 }
 

@@ -10,8 +10,6 @@
 #include "core/opcodes.h"
 #include "core/stores.h"
 #include "core/tokens.h"
-#include "data/stream.h"
-#include "statements/output.h"
 
 namespace carrier::tools {
 namespace {
@@ -20,30 +18,37 @@ namespace {
 std::string cell(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '|') out += "\\|";
-    else out += c;
+    if (c == '|')
+      out += "\\|";
+    else
+      out += c;
   }
   return out;
 }
 
-std::string code(const std::string& text) { return text.empty() ? "" : "`" + text + "`"; }
+std::string code(const std::string& text) {
+  return text.empty() ? "" : "`" + text + "`";
+}
 
 // One row of a statement, token or function table.
-void codeTable(std::string& out, const char* title, const char* prefix, const CodeInfo& (*info)(uint8_t),
-               const char* effectHeading) {
-  out += std::string("| Code | ") + title + " | Operands | " + effectHeading + " |\n|---:|---|---|---|\n";
+void codeTable(std::string& out, const char* title, const char* prefix,
+               const CodeInfo& (*info)(uint8_t), const char* effectHeading) {
+  out += std::string("| Code | ") + title + " | Operands | " + effectHeading +
+         " |\n|---:|---|---|---|\n";
   for (int value = 0; value < 256; ++value) {
     const CodeInfo& row = info(static_cast<uint8_t>(value));
     if (row.name == nullptr) continue;
     std::string written = std::string(prefix) + row.name;
     std::string operands = operandSyntax(row.operands);
-    out += "| " + std::to_string(value) + " | " + code(written) + " | " + cell(code(operands)) + " | " +
-           cell(row.effect != nullptr ? row.effect : "") + " |\n";
+    out += "| " + std::to_string(value) + " | " + code(written) + " | " + cell(code(operands)) +
+           " | " + cell(row.effect != nullptr ? row.effect : "") + " |\n";
   }
   out += "\n";
 }
 
-const CodeInfo& functionRow(uint8_t value) { return functionInfo(value); }
+const CodeInfo& functionRow(uint8_t value) {
+  return functionInfo(value);
+}
 
 struct TypeRow {
   uint8_t code;
@@ -107,9 +112,11 @@ void notation(std::string& out) {
 }
 
 void valueTypes(std::string& out) {
-  out += "## Value types\n\nThe type byte of declarations, assignments, variables and arguments. Array "
-         "kinds in argument lists and record fields are 13 + the type.\n\n"
-         "| Code | Type | Holds |\n|---:|---|---|\n";
+  out +=
+      "## Value types\n\nThe type byte of declarations, assignments, variables and arguments. "
+      "Array "
+      "kinds in argument lists and record fields are 13 + the type.\n\n"
+      "| Code | Type | Holds |\n|---:|---|---|\n";
   for (const TypeRow& row : kTypes)
     out += "| " + std::to_string(row.code) + " | " + row.name + " | " + row.meaning + " |\n";
   out += "\nCodes of 30 and above in a declaration name object kinds (below).\n\n";
@@ -146,12 +153,14 @@ void declarations(std::string& out) {
 }
 
 void literalForms(std::string& out) {
-  out += "## Literal forms\n\nThe inline values of `TokLiteral`, written with a prefix in "
-         "expressions (a bare `5` is a long, `2.5` a double, `\"text\"` a string):\n\n"
-         "| Form | Prefix | Bytes |\n|---:|---|---:|\n";
-#define CARRIER_LITERAL_REFERENCE(form, name, bytes)                                                 \
-  out += "| " + std::to_string(form) + " | " +                                                       \
-         (form == LitString ? std::string("`\"text\"`") : code(std::string(literalFormName(form)) + ":")) + \
+  out +=
+      "## Literal forms\n\nThe inline values of `TokLiteral`, written with a prefix in "
+      "expressions (a bare `5` is a long, `2.5` a double, `\"text\"` a string):\n\n"
+      "| Form | Prefix | Bytes |\n|---:|---|---:|\n";
+#define CARRIER_LITERAL_REFERENCE(form, name, bytes)                            \
+  out += "| " + std::to_string(form) + " | " +                                  \
+         (form == LitString ? std::string("`\"text\"`")                         \
+                            : code(std::string(literalFormName(form)) + ":")) + \
          " | " + (form == LitString ? std::string("2 + length") : std::to_string(bytes)) + " |\n";
   CARRIER_LITERAL_FORMS(CARRIER_LITERAL_REFERENCE)
 #undef CARRIER_LITERAL_REFERENCE
@@ -159,65 +168,71 @@ void literalForms(std::string& out) {
 }
 
 void operators(std::string& out) {
-  out += "Operators may also be written as symbols: `+ - * / ^ = <> < > <= >=` (TokAdd, "
-         "TokSubtract, TokMultiply, TokDivide, TokPower, TokEqual, TokNotEqual, TokLess, "
-         "TokGreater, TokLessEqual, TokGreaterEqual). Expressions are postfix: `(a b +)`. "
-         "Comparisons give -1 for true and 0 for false. `+` joins two strings; a string and a "
-         "number are not joined (turn the number into text with `FnStr` first).\n\n";
+  out +=
+      "Operators may also be written as symbols: `+ - * / ^ = <> < > <= >=` (TokAdd, "
+      "TokSubtract, TokMultiply, TokDivide, TokPower, TokEqual, TokNotEqual, TokLess, "
+      "TokGreater, TokLessEqual, TokGreaterEqual). Expressions are postfix: `(a b +)`. "
+      "Comparisons give -1 for true and 0 for false. `+` joins two strings; a string and a "
+      "number are not joined (turn the number into text with `FnStr` first).\n\n";
 }
 
 void printForms(std::string& out) {
-  out += "## Print forms\n\n"
-         "`SubPrint (expr) end` writes a string as it is. A number is written by these rules (the "
-         "examples are produced by the engine's own print routine):\n\n"
-         "- not whole: nine decimals;\n"
-         "- whole and within 32 bits: as an integer;\n"
-         "- otherwise (whole beyond 32 bits, infinite, not a number): right-aligned in 16 "
-         "characters with one decimal.\n\n"
-         "| Value | Printed |\n|---|---|\n";
-  const std::pair<const char*, double> examples[] = {
-      {"42", 42}, {"-3", -3}, {"1 / 4", 0.25}, {"2 / 3", 2.0 / 3.0}, {"2 ^ 40", 1099511627776.0},
-      {"1e20", 1e20}, {"-2.5", -2.5}};
-  for (const auto& [written, value] : examples)
-    out += "| `" + std::string(written) + "` | `" + printedNumber(value, '.') + "` |\n";
-  out += "\nThe end byte: 11 stays on the line, any other value ends it with CR LF. `FnStr` "
-         "gives the general form with precision 9 instead (`FnStr (0.25)` is `0.25`).\n\n";
+  out +=
+      "## Print forms\n\n"
+      "`SubPrint (expr) end` writes a string as it is. A number is written by these rules (a "
+      "test holds the examples against the engine's print routine):\n\n"
+      "- not whole: nine decimals;\n"
+      "- whole and within 32 bits: as an integer;\n"
+      "- otherwise (whole beyond 32 bits, infinite, not a number): right-aligned in 16 "
+      "characters with one decimal.\n\n"
+      "| Value | Printed |\n|---|---|\n";
+  for (const PrintExample& example : printExamples())
+    out += "| `" + std::string(example.written) + "` | `" + example.printed + "` |\n";
+  out +=
+      "\nThe end byte: 11 stays on the line, any other value ends it with CR LF. `FnStr` "
+      "gives the general form with precision 9 instead (`FnStr (0.25)` is `0.25`).\n\n";
 }
 
-void openModes(std::string& out) {
-  out += "## Open modes\n\nThe mode of a file stream's `open` member (kind 46): the access part "
-         "in the low bits, a share part above it (ignored on Linux: every file may be shared).\n\n"
-         "| Mode | Meaning |\n|---:|---|\n"
-         "| " + std::to_string(filemode::kRead) + " | read |\n"
-         "| " + std::to_string(filemode::kWrite) + " | write |\n"
-         "| " + std::to_string(filemode::kReadWrite) + " | read and write |\n"
-         "| " + std::to_string(filemode::kShareDenyNone) + " | share part: deny none (add it to an access mode) |\n"
-         "| " + std::to_string(filemode::kCreate) + " | create, or empty an existing file, for reading and writing |\n\n";
+void openModeTable(std::string& out) {
+  out +=
+      "## Open modes\n\nThe mode of a file stream's `open` member (kind 46): the access part "
+      "in the low bits, a share part above it (ignored on Linux: every file may be shared).\n\n"
+      "| Mode | Meaning |\n|---:|---|\n";
+  for (const OpenMode& mode : openModes())
+    out += "| " + std::to_string(mode.mode) + " | " + mode.meaning + " |\n";
+  out += "\n";
 }
 
 void objectKinds(std::string& out) {
-  out += "## Object kinds\n\n"
-         "| Code | Kind | Objects | Declaration | Arrays | Members |\n|---:|---|---|---|---|---|\n";
+  out +=
+      "## Object kinds\n\n"
+      "| Code | Kind | Objects | Declaration | Arrays | Members |\n|---:|---|---|---|---|---|\n";
   for (int value = 0; value < 256; ++value) {
     const ObjectKindInfo* kind = objectKindInfo(static_cast<uint8_t>(value));
     if (kind == nullptr || kind->name == nullptr) continue;
-    out += "| " + std::to_string(value) + " | " + code(kind->name) + " | " + storeName(kind->store) + " | " +
-           declarationName(kind->declaration) + " | " + (kind->arrays ? "yes" : "no") + " | " +
-           (kind->members != nullptr ? std::to_string(kind->members->size()) + " (below)" : "not yet") + " |\n";
+    out += "| " + std::to_string(value) + " | " + code(kind->name) + " | " +
+           storeName(kind->store) + " | " + declarationName(kind->declaration) + " | " +
+           (kind->arrays ? "yes" : "no") + " | " +
+           (kind->members != nullptr ? std::to_string(kind->members->size()) + " (below)"
+                                     : "not yet") +
+           " |\n";
   }
   out += "\n";
 }
 
 void members(std::string& out) {
-  out += "## Members\n\n"
-         "A member is read in an expression with `TokMember kind index member operands` (its value "
-         "form) and written or called with `OpSetMember kind index member operands` (its statement "
-         "form). A member with no operands in a column has no such form.\n\n";
+  out +=
+      "## Members\n\n"
+      "A member is read in an expression with `TokMember kind index member operands` (its value "
+      "form) and written or called with `OpSetMember kind index member operands` (its statement "
+      "form). A member with no operands in a column has no such form.\n\n";
   for (int value = 0; value < 256; ++value) {
     const ObjectKindInfo* kind = objectKindInfo(static_cast<uint8_t>(value));
     if (kind == nullptr || kind->name == nullptr || kind->members == nullptr) continue;
-    out += "### " + std::to_string(value) + " " + kind->name + "\n\n"
-           "| Member | Name | Value form (`TokMember`) | Statement form (`OpSetMember`) |\n|---:|---|---|---|\n";
+    out += "### " + std::to_string(value) + " " + kind->name +
+           "\n\n"
+           "| Member | Name | Value form (`TokMember`) | Statement form (`OpSetMember`) "
+           "|\n|---:|---|---|---|\n";
     const MemberTable& table = *kind->members;
     std::vector<const MemberRow*> rows;
     for (int member = 0; member < 256; ++member)
@@ -228,14 +243,38 @@ void members(std::string& out) {
         std::string syntax = operandSyntax(letters);
         return syntax.empty() ? std::string("(none)") : code(syntax);
       };
-      out += "| " + std::to_string(row->code) + " | " + cell(row->name) + " | " + cell(form(row->readOperands)) +
-             " | " + cell(form(row->writeOperands)) + " |\n";
+      out += "| " + std::to_string(row->code) + " | " + cell(row->name) + " | " +
+             cell(form(row->readOperands)) + " | " + cell(form(row->writeOperands)) + " |\n";
     }
     out += "\n";
   }
 }
 
 }  // namespace
+
+const std::vector<PrintExample>& printExamples() {
+  static const std::vector<PrintExample> examples = {
+      {"42", 42, "42"},
+      {"-3", -3, "-3"},
+      {"1 / 4", 0.25, "0.250000000"},
+      {"2 / 3", 2.0 / 3.0, "0.666666667"},
+      {"-2.5", -2.5, "-2.500000000"},
+      {"2 ^ 40", 1099511627776.0, " 1099511627776.0"},
+      {"1e20", 1e20, "100000000000000000000.0"},
+  };
+  return examples;
+}
+
+const std::vector<OpenMode>& openModes() {
+  static const std::vector<OpenMode> modes = {
+      {0, "read"},
+      {1, "write"},
+      {2, "read and write"},
+      {0x40, "share part: deny none (add it to an access mode)"},
+      {0xFFFF, "create, or empty an existing file, for reading and writing"},
+  };
+  return modes;
+}
 
 std::string operandSyntax(const char* letters) {
   if (letters == nullptr) return {};
@@ -275,21 +314,25 @@ std::string referenceText() {
   notation(out);
   valueTypes(out);
   declarations(out);
-  out += "## Statements (opcodes)\n\nWritten by name; `OpStatement` is written through its "
-         "sub-statements below.\n\n";
+  out +=
+      "## Statements (opcodes)\n\nWritten by name; `OpStatement` is written through its "
+      "sub-statements below.\n\n";
   codeTable(out, "Statement", "", opcodeInfo, "Effect");
-  out += "## Sub-statements (opcode 0)\n\nWritten by name: `SubPrint (\"hi\") 0` is opcode 0, "
-         "subcode 2, then the operands. `OpStatement N ...` writes a subcode by number.\n\n";
+  out +=
+      "## Sub-statements (opcode 0)\n\nWritten by name: `SubPrint (\"hi\") 0` is opcode 0, "
+      "subcode 2, then the operands. `OpStatement N ...` writes a subcode by number.\n\n";
   codeTable(out, "Sub-statement", "", subCodeInfo, "Effect");
-  out += "## Expression tokens\n\nInside `( )`, in postfix order. The operands follow the token.\n\n";
+  out +=
+      "## Expression tokens\n\nInside `( )`, in postfix order. The operands follow the token.\n\n";
   codeTable(out, "Token", "", tokenInfo, "Effect");
   operators(out);
   literalForms(out);
-  out += "## Functions\n\nWritten by name inside an expression, their arguments following: "
-         "`FnMid (\"hello\") (2) (3)`. `TokFunction N` writes a code by number.\n\n";
+  out +=
+      "## Functions\n\nWritten by name inside an expression, their arguments following: "
+      "`FnMid (\"hello\") (2) (3)`. `TokFunction N` writes a code by number.\n\n";
   codeTable(out, "Function", "", functionRow, "Result");
   printForms(out);
-  openModes(out);
+  openModeTable(out);
   objectKinds(out);
   members(out);
   return out;

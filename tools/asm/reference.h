@@ -5,7 +5,9 @@
 // here without an edit; ci.sh's test compares the committed file with it.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace carrier::tools {
 
@@ -15,5 +17,20 @@ std::string referenceText();
 // The operand layout letters of a row in assembler syntax, e.g. "Eb" ->
 // "(expr) byte".
 std::string operandSyntax(const char* letters);
+
+// Facts the reference states that live outside the vocabulary tables (in
+// the print routine and the file streams, which the tools do not link
+// against); the tests hold them against the engine.
+struct PrintExample {
+  const char* written;  // the expression as a reader writes it
+  double value;
+  const char* printed;  // what SubPrint writes for it
+};
+struct OpenMode {
+  uint32_t mode;
+  const char* meaning;
+};
+const std::vector<PrintExample>& printExamples();
+const std::vector<OpenMode>& openModes();
 
 }  // namespace carrier::tools
