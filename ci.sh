@@ -123,6 +123,14 @@ replay_regressions() {
   "$target" -timeout=10 -rss_limit_mb=2048 "${inputs[@]}" </dev/null
 }
 
+# The summary of a fuzzer log: the last progress line (runs, coverage,
+# corpus) and the final statistics.
+fuzz_summary() {
+  local log=$1
+  grep -E '^#[0-9]+' "$log" | tail -n 1 || true
+  grep -E '^stat::' "$log" || true
+}
+
 # run_fuzzer SECONDS: fuzzes from the seeds and the kept corpus; any crash,
 # hang, leak or sanitizer report fails, and the input is kept as an artifact.
 run_fuzzer() {
@@ -139,12 +147,19 @@ run_fuzzer() {
   local fuzz_jobs=${FUZZ_JOBS:-1}
   local parallel=()
   [ "$fuzz_jobs" -gt 1 ] && parallel=(-fork="$fuzz_jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
-  step "fuzz for ${seconds} s (${fuzz_jobs} process(es))"
+  local log=$fuzz_dir/fuzz.log
+  step "fuzz for ${seconds} s (${fuzz_jobs} process(es)); log in $log"
   # Paths are absolute: the target works in a scratch directory of its own.
-  # Standard input is empty, in case anything reads the real one.
-  if ! "${fuzz_user[@]}" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 "${parallel[@]}" "${dictionary[@]}" -artifact_prefix="$artifacts/" "$corpus" "$seeds" </dev/null; then
-    echo "ci.sh: the fuzzer found a fault; inputs kept in $artifacts:" >&2
+  # Standard input is empty, in case anything reads the real one. The
+  # fuzzer's progress lines go to the log; only its summary is shown.
+  local status=0
+  "${fuzz_user[@]}" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 "${parallel[@]}" "${dictionary[@]}" -artifact_prefix="$artifacts/" \
+      "$corpus" "$seeds" </dev/null >"$log" 2>&1 || status=$?
+  fuzz_summary "$log"
+  if [ "$status" -ne 0 ]; then
+    echo "ci.sh: the fuzzer found a fault (the report is in $log); inputs kept in $artifacts:" >&2
+    grep -E 'ERROR: |SUMMARY: ' "$log" | head -n 20 >&2 || true
     ls -l "$artifacts" >&2 || true
     echo "Minimise one with: $target -minimize_crash=1 -runs=10000 FILE" >&2
     return 1
@@ -221,6 +236,11 @@ usage() {
   exit 2
 }
 
+unknown_command() {
+  printf 'ci.sh: unknown command %s\n\n' "'$1'" >&2
+  usage >&2
+}
+
 [ $# -ge 1 ] || usage
 command=$1
 shift
@@ -229,5 +249,5 @@ case $command in
   test) cmd_test "$@" ;;
   fuzz) cmd_fuzz "$@" ;;
   bench) cmd_bench "$@" ;;
-  *) usage ;;
+  *) unknown_command "$command" ;;
 esac

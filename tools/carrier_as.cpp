@@ -7,12 +7,16 @@
 
 #include "asm/assembler.h"
 #include "asm/program_file.h"
+#include "asm/reference.h"
+#include "image/source_map.h"
+#include "version.h"
 #include "platform/stdio.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: carrier-as FILE.cas [-o PROGRAM] [--payload OUT] [--engine PATH]\n"
+    "usage: carrier-as FILE.cas [-o PROGRAM] [--payload OUT] [--engine PATH] [-g]\n"
+    "       carrier-as --reference\n"
     "\n"
     "Assembles the text form of a program (docs/assembler.md) into a code payload.\n"
     "\n"
@@ -21,7 +25,16 @@ constexpr const char* kUsage =
     "  --payload OUT  write the bare payload and its 4-byte length to OUT\n"
     "                 (carrier-run and carrier-dis read it; '-' is standard output)\n"
     "  --engine PATH  the engine to bind (default: 'carrier' beside carrier-as)\n"
+    "  -g             also write a source map beside each output (OUT.map): the\n"
+    "                 payload position, source line and labels of every statement,\n"
+    "                 read by CARRIER_TRACE=1 and carrier-run --where\n"
+    "  --reference    write the reference of every statement, token, function,\n"
+    "                 object kind and member (docs/reference.md) to standard output\n"
+    "  --version      the version\n"
     "  --help         this text\n"
+    "\n"
+    "Every payload ends with a pad byte, because the engine never executes a\n"
+    "payload's last byte; the directive .exact leaves it out.\n"
     "\n"
     "Without -o and --payload the bare payload goes to standard output.\n"
     "FILE may be '-' for standard input.\n";
@@ -47,6 +60,7 @@ void writeOutput(const std::string& path, const std::vector<uint8_t>& bytes, boo
 
 int main(int argc, char** argv) {
   std::string input, program, payloadOut, engine;
+  bool sourceMap = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](const char* option) -> std::string {
@@ -57,6 +71,15 @@ int main(int argc, char** argv) {
       if (arg == "--help" || arg == "-h") {
         std::cout << kUsage;
         return 0;
+      } else if (arg == "--version") {
+        std::cout << "carrier-as " << carrier::tools::kVersion << "\n";
+        return 0;
+      } else if (arg == "--reference") {
+        std::string text = carrier::tools::referenceText();
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+      } else if (arg == "-g") {
+        sourceMap = true;
       } else if (arg == "-o") {
         program = value("-o");
       } else if (arg == "--payload") {
@@ -75,20 +98,38 @@ int main(int argc, char** argv) {
     }
   }
   if (input.empty()) return usageError("no input file");
+  if (sourceMap && program.empty() && (payloadOut.empty() || payloadOut == "-"))
+    return usageError("-g writes the map beside an output file: give -o or --payload");
 
   try {
     std::vector<uint8_t> source = carrier::tools::readWholeFile(input == "-" ? "/dev/stdin" : input);
     std::string directory = ".";
     if (size_t slash = input.rfind('/'); slash != std::string::npos) directory = input.substr(0, slash);
-    std::vector<uint8_t> payload = carrier::tools::assemble(
-        std::string(source.begin(), source.end()), input == "-" ? "<stdin>" : input, directory);
+    std::string sourceName = input == "-" ? "<stdin>" : input;
+    carrier::tools::Assembly assembly =
+        carrier::tools::assembleProgram(std::string(source.begin(), source.end()), sourceName, directory);
+    for (const std::string& warning : assembly.warnings) std::cerr << warning << "\n";
+    const std::vector<uint8_t>& payload = assembly.payload;
+    std::vector<uint8_t> map;
+    if (sourceMap) {
+      carrier::SourceMap entries;
+      entries.file = sourceName;
+      for (const auto& label : assembly.labels) entries.labels.push_back({label.position, label.name, label.routine});
+      for (const auto& line : assembly.lines) entries.lines.push_back({line.position, line.line});
+      std::string text = entries.text();
+      map.assign(text.begin(), text.end());
+    }
 
     if (!program.empty()) {
       if (engine.empty()) engine = carrier::tools::ownDirectory() + "/carrier";
       std::vector<uint8_t> engineBytes = carrier::tools::readWholeFile(engine);
       writeOutput(program, carrier::tools::bindProgram(engineBytes, payload), true);
+      if (sourceMap) writeOutput(program + ".map", map, false);
     }
-    if (!payloadOut.empty()) writeOutput(payloadOut, carrier::tools::withTrailer(payload), false);
+    if (!payloadOut.empty()) {
+      writeOutput(payloadOut, carrier::tools::withTrailer(payload), false);
+      if (sourceMap && payloadOut != "-") writeOutput(payloadOut + ".map", map, false);
+    }
     if (program.empty() && payloadOut.empty()) writeOutput("-", carrier::tools::withTrailer(payload), false);
   } catch (const carrier::tools::AsmError& error) {
     std::cerr << error.what() << "\n";

@@ -5,6 +5,7 @@
 
 #include "asm/disassembler.h"
 #include "asm/program_file.h"
+#include "version.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr const char* kUsage =
     "  -o OUT       write the text to OUT instead of standard output\n"
     "  --positions  end each line with a comment giving its payload position\n"
     "  --bare       FILE holds payload bytes only, without the 4-byte trailer\n"
+    "  --version    the version\n"
     "  --help       this text\n";
 
 int usageError(const std::string& message) {
@@ -35,6 +37,9 @@ int main(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "carrier-dis " << carrier::tools::kVersion << "\n";
       return 0;
     } else if (arg == "-o") {
       if (i + 1 >= argc) return usageError("-o needs a value");

@@ -157,12 +157,9 @@ inline void countLoopNextFast(Runtime& rt) {
   execCountLoopNext(rt);
 }
 
-}  // namespace
-
-void RunStatements(Runtime& rt) {
-  rt.stack.check();
-  // The CallFrame of the current level exists before the first statement.
-  ensureCallFrame(rt);
+// The dispatch loop of RunStatements; statementAt follows the position of
+// the statement that runs.
+void runLoop(Runtime& rt, CodePosition& statementAt) {
   CodeStream& code = rt.code;
   // The opcode is read before the loop test, so the last byte of the stream
   // is never executed.
@@ -200,7 +197,25 @@ void RunStatements(Runtime& rt) {
         }
         break;
     }
+    statementAt = code.position();
     opcode = code.readByte();
+  }
+}
+
+}  // namespace
+
+void RunStatements(Runtime& rt) {
+  rt.stack.check();
+  // The CallFrame of the current level exists before the first statement.
+  ensureCallFrame(rt);
+  // Where the running statement began: an escaping error takes it along,
+  // so the report can name the statement and the chain of calls.
+  CodePosition statementAt = rt.code.position();
+  try {
+    runLoop(rt, statementAt);
+  } catch (EngineError& error) {
+    error.addTrace(statementAt);
+    throw;
   }
 }
 

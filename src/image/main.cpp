@@ -15,5 +15,12 @@ int main(int argc, char** argv) {
   std::string self = carrier::ownExecutablePath();
   rt.commandLine.push_back(self);
   for (int i = 1; i < argc; ++i) rt.commandLine.emplace_back(argv[i]);
+  // CARRIER_TRACE=1 adds the place of an error that ends the program to its
+  // report, with source lines from the map carrier-as -g wrote beside it.
+  if (carrier::traceRequested()) {
+    carrier::ErrorPlaces places;
+    places.map = carrier::readSourceMap(self + ".map");
+    return carrier::runProgramFile(rt, self, &places);
+  }
   return carrier::runProgramFile(rt, self);
 }

@@ -21,7 +21,7 @@ void readExactly(int fd, uint64_t offset, void* into, size_t size) {
   if (readFullyAt(fd, offset, into, size).count != size) errors::readError();
 }
 
-void reportError(Runtime& rt, const EngineError& error) {
+void reportError(Runtime& rt, const EngineError& error, const ErrorPlaces* places = nullptr) {
   try {
     rt.flushOutput();
   } catch (const EngineError&) {
@@ -31,6 +31,7 @@ void reportError(Runtime& rt, const EngineError& error) {
   rt.console.restoreTerminal();  // the report appears on a terminal in its own modes
   if (rt.io.err != nullptr) {
     std::string line = error.report() + "\n";
+    if (places != nullptr) line += errorPlaces(rt.code, error, *places);
     rt.io.err->writeBytes(line.data(), line.size());
   }
 }
@@ -94,14 +95,14 @@ void shutdown(Runtime& rt) {
   rt.flushOutput();
 }
 
-int runLoadedProgram(Runtime& rt, bool runMainStream) {
+int runLoadedProgram(Runtime& rt, bool runMainStream, const ErrorPlaces* places) {
   CurrentRuntimeScope running(rt);  // callbacks and signal handlers find the program here
   try {
     if (runMainStream) RunStatements(rt);
     shutdown(rt);
     return 0;
   } catch (const EngineError& error) {
-    reportError(rt, error);
+    reportError(rt, error, places);
     return 1;
   } catch (const std::bad_alloc&) {
     // Memory the program asked for and the system refused: reported like
@@ -120,7 +121,7 @@ int runLoadedProgram(Runtime& rt, bool runMainStream) {
   }
 }
 
-int runProgramFile(Runtime& rt, const std::string& path) {
+int runProgramFile(Runtime& rt, const std::string& path, const ErrorPlaces* places) {
   std::vector<uint8_t> payload;
   bool runMainStream = false;
   try {
@@ -131,7 +132,7 @@ int runProgramFile(Runtime& rt, const std::string& path) {
     reportError(rt, error);
     return 1;
   }
-  return runLoadedProgram(rt, runMainStream);
+  return runLoadedProgram(rt, runMainStream, places);
 }
 
 }  // namespace carrier

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/runtime.h"
+#include "image/error_places.h"
 
 namespace carrier {
 
@@ -21,12 +22,13 @@ bool readPayloadFile(const std::string& path, std::vector<uint8_t>& payload);
 bool loadPayload(Runtime& rt, std::vector<uint8_t> payload);
 
 // Runs the loaded main stream, then shutdown; reports an escaping error as
-// "Exception CLASS: MESSAGE" on standard error. Returns the exit status.
-int runLoadedProgram(Runtime& rt, bool runMainStream);
+// "Exception CLASS: MESSAGE" on standard error, followed by the error's
+// places when places is given. Returns the exit status.
+int runLoadedProgram(Runtime& rt, bool runMainStream, const ErrorPlaces* places = nullptr);
 
 // The whole life of a bound program: read the payload from the file, index
 // it, run it. Returns the process exit status.
-int runProgramFile(Runtime& rt, const std::string& path);
+int runProgramFile(Runtime& rt, const std::string& path, const ErrorPlaces* places = nullptr);
 
 // Releases what the program holds: the printer output, then the output
 // buffers. Not run when an error ends the program.

@@ -8,9 +8,9 @@
 #include <exception>
 #include <initializer_list>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <type_traits>
-
 #include "support/error_texts.h"
 
 namespace carrier {
@@ -63,9 +63,24 @@ class EngineError : public std::exception {
   // "Exception CLASS: MESSAGE", the form of the top-level report.
   std::string report() const;
 
+  // The payload positions of the statements the error escaped from, the
+  // innermost first: the failing statement, then each call that led to it.
+  // Kept for the report that names the place; it never changes behaviour.
+  static constexpr size_t kMaxTrace = 64;
+  void addTrace(int64_t position) {
+    if (trace_.size() < kMaxTrace)
+      trace_.push_back(position);
+    else
+      ++traceOmitted_;
+  }
+  const std::vector<int64_t>& trace() const { return trace_; }
+  size_t traceOmitted() const { return traceOmitted_; }  // levels beyond kMaxTrace
+
  private:
   ErrorClass cls_;
   std::string message_;
+  std::vector<int64_t> trace_;
+  size_t traceOmitted_ = 0;
 };
 
 // Thrown to end the whole program at once with an exit status (the terminate

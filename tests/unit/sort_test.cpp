@@ -387,7 +387,7 @@ TEST(Sort, TheToolsReadBothSubscriptListsOfEveryType) {
     std::string text = tools::disassemble(payload);
     EXPECT_NE(text.find("\n  " + line + "\n"), std::string::npos) << text;
   }
-  std::vector<uint8_t> payload = tools::assemble(".main\n  " + lines[0] + "\n", "t.cas");
+  std::vector<uint8_t> payload = tools::assemble(".exact\n.main\n  " + lines[0] + "\n", "t.cas");
   const std::vector<uint8_t> statement = {0, 64, 9, 0, 0, 1, 2, 3, 0, 0, 0, 0, 11,
                                           20, 1, 0, 2, 2, 3, 1, 0, 0, 0, 11, 2, 3, 2, 0, 0, 0, 11,
                                           2, 3, 0, 0, 0, 0, 11};

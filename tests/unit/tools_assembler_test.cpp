@@ -115,7 +115,7 @@ const FormCase kForms[] = {
 TEST(ToolsForms, CanonicalTextAndBytes) {
   for (const FormCase& form : kForms) {
     Bytes expected = program(form.statement);
-    std::string source = std::string(".main\n  ") + form.text + "\n";
+    std::string source = std::string(".exact\n.main\n  ") + form.text + "\n";
     EXPECT_EQ(assemble(source, "t.cas"), expected) << form.text;
     std::string text = disassemble(expected);
     EXPECT_NE(text.find(std::string("\n  ") + form.text + "\n"), std::string::npos)
@@ -150,6 +150,7 @@ TEST(ToolsForms, AliasesAndNumberSpellings) {
 
 TEST(ToolsForms, LabelsResolveToPositionsAndDistances) {
   Bytes payload = assemble(
+      ".exact\n"
       "start:\n"
       "  SubJump end\n"       // 5: 0 5 d  (field at 7, next 11)
       "  SubCall 0 sub\n"     // 11: 0 3 0 p
@@ -166,9 +167,9 @@ TEST(ToolsForms, LabelsResolveToPositionsAndDistances) {
 }
 
 TEST(ToolsForms, PostCallBlocks) {
-  Bytes top = assemble("SubCall 0 1\n.postcall\nSubPrint (1) 0\nOpEndBlock\n", "t.cas");
+  Bytes top = assemble(".exact\nSubCall 0 1\n.postcall\nSubPrint (1) 0\nOpEndBlock\n", "t.cas");
   EXPECT_EQ(top, program({0, 3, 0, 1, 0, 0, 0, 33, 0, 2, 2, 3, 1, 0, 0, 0, 11, 0, 34}));
-  Bytes inline_ = assemble("SubPrint (TokCall 3 0 1 .postcall SubExitCall 1 +) 0\n", "t.cas");
+  Bytes inline_ = assemble(".exact\nSubPrint (TokCall 3 0 1 .postcall SubExitCall 1 +) 0\n", "t.cas");
   EXPECT_EQ(inline_, program({0, 2, 13, 3, 0, 1, 0, 0, 0, 33, 0, 6, 2, 3, 1, 0, 0, 0, 54, 11, 0}));
   std::string text = disassemble(inline_);
   EXPECT_NE(text.find("SubPrint (TokCall 3 0 1 .postcall SubExitCall 1 TokAdd) 0"), std::string::npos) << text;
@@ -182,7 +183,7 @@ TEST(ToolsForms, Records) {
   close(fd);
   std::string directory = "/tmp";
   std::string name = std::string(path).substr(5);
-  Bytes payload = assemble(".skipped .bytes \"ab\"\n"
+  Bytes payload = assemble(".exact\n.skipped .bytes \"ab\"\n"
                            ".resource .file \"" + name + "\"\n"
                            ".resource\n"
                            ".data tag 7\n"
@@ -198,10 +199,62 @@ TEST(ToolsForms, Records) {
                     7, 25, 0, 0, 0, 2, 2, 0, '1', '2', 0, 2, 3, 1, 0, 0, 0, 11, 9, 2, 3, 2, 0, 0, 0, 11,
                     34};
   EXPECT_EQ(payload, expected);
-  EXPECT_EQ(assemble("", "t.cas"), kEmptyData);
-  EXPECT_EQ(assemble(".nodata", "t.cas"), Bytes{});
-  EXPECT_EQ(assemble(".nodata\n.byte 10, 9", "t.cas"), (Bytes{10, 9}));
-  EXPECT_EQ(assemble(".resource\n.data tag 10\n", "t.cas"), (Bytes{18, 0, 0, 0, 0, 10, 4, 0, 0, 0}));
+  EXPECT_EQ(assemble(".exact", "t.cas"), kEmptyData);
+  EXPECT_EQ(assemble(".exact .nodata", "t.cas"), Bytes{});
+  EXPECT_EQ(assemble(".exact .nodata\n.byte 10, 9", "t.cas"), (Bytes{10, 9}));
+  EXPECT_EQ(assemble(".exact .resource\n.data tag 10\n", "t.cas"), (Bytes{18, 0, 0, 0, 0, 10, 4, 0, 0, 0}));
+}
+
+// Every payload ends with a pad byte unless the text says .exact, because
+// the engine never executes a payload's last byte.
+TEST(ToolsForms, PadByteAndExact) {
+  const std::string ret = ".main f:\n.dword 0\nOpReturn\n";
+  Assembly padded = assembleProgram(ret, "t.cas");
+  EXPECT_EQ(padded.payload, program({0, 0, 0, 0, 11, kPadByte}));
+  EXPECT_TRUE(padded.warnings.empty());
+  Assembly exact = assembleProgram(".exact " + ret, "t.cas");
+  EXPECT_EQ(exact.payload, program({0, 0, 0, 0, 11}));
+  ASSERT_EQ(exact.warnings.size(), 1u);
+  EXPECT_EQ(exact.warnings[0],
+            "t.cas:3: warning: 'OpReturn' is the payload's last byte, which the engine never "
+            "executes (without .exact carrier-as pads the payload)");
+  // A last statement with operands runs: no warning.
+  EXPECT_TRUE(assembleProgram(".exact\nSubPrint (1) 0", "t.cas").warnings.empty());
+
+  // The disassembler shows a pad as the pad (no .exact) and any other last
+  // byte with .exact; both texts give the same bytes back.
+  std::string padText = disassemble(padded.payload);
+  EXPECT_EQ(padText.find(".exact"), std::string::npos) << padText;
+  EXPECT_EQ(assemble(padText, "back.cas"), padded.payload);
+  std::string exactText = disassemble(exact.payload);
+  EXPECT_NE(exactText.find("\n.exact\n"), std::string::npos) << exactText;
+  EXPECT_EQ(assemble(exactText, "back.cas"), exact.payload);
+  // A pad byte inside the records is no pad.
+  Bytes recordsOnly = {0, 5, 0, 0, 0, kPadByte};
+  EXPECT_EQ(assemble(disassemble(recordsOnly), "back.cas"), recordsOnly);
+}
+
+// The statements and labels of a source, for the map of carrier-as -g.
+TEST(ToolsForms, SourceLinesAndLabels) {
+  Assembly assembly = assembleProgram(
+      "SubCall 0 f\n"         // 5
+      "OpEndBlock\n"          // 12
+      "f:\n.dword 0\n"        // 13
+      "again:\n"
+      "  SubJump again\n",    // 17
+      "t.cas");
+  ASSERT_EQ(assembly.lines.size(), 3u);
+  EXPECT_EQ(assembly.lines[0].position, 5);
+  EXPECT_EQ(assembly.lines[0].line, 1);
+  EXPECT_EQ(assembly.lines[1].position, 12);
+  EXPECT_EQ(assembly.lines[2].position, 17);
+  EXPECT_EQ(assembly.lines[2].line, 6);
+  ASSERT_EQ(assembly.labels.size(), 2u);
+  EXPECT_EQ(assembly.labels[0].name, "f");
+  EXPECT_EQ(assembly.labels[0].position, 13);
+  EXPECT_TRUE(assembly.labels[0].routine);
+  EXPECT_EQ(assembly.labels[1].name, "again");
+  EXPECT_FALSE(assembly.labels[1].routine);
 }
 
 TEST(ToolsForms, ErrorsNameFileAndLine) {
@@ -211,12 +264,29 @@ TEST(ToolsForms, ErrorsNameFileAndLine) {
   } cases[] = {
       {"SubFoo", "t.cas:1: unknown statement 'SubFoo'"},
       {"\n\nTokAdd", "t.cas:3: 'TokAdd' is an expression token, not a statement"},
-      {"\nSubPrint (5", "t.cas:2: expression not closed"},
+      {"\nSubPrint (5", "t.cas:2: missing ')' before the end of the file (the expression begins on this line)"},
+      {"SubPrint (5 0\nOpEndBlock",
+       "t.cas:1: missing ')' before 'OpEndBlock' on line 2 (the expression begins on this line)"},
       {"SubPrint (5) 300", "t.cas:1: a byte must lie in -128..255, found 300"},
-      {"SubPrint (5)", "t.cas:1: expected a byte, found the end of the file"},
+      {"SubPrint (5)", "t.cas:1: SubPrint: operand 2 (a byte) is missing; found the end of the file"},
+      {"SubPrint (5)\nOpEndBlock", "t.cas:1: SubPrint: operand 2 (a byte) is missing; found 'OpEndBlock' on line 2"},
+      {"SubJump\nend:", "t.cas:1: SubJump: operand 1 (a jump distance or label) is missing; found 'end:' on line 2"},
+      {"SubPrint (TokVariable 7) 0", "t.cas:1: TokVariable: operand 2 (a word) is missing; found ')'"},
+      {"SubCountLoopBegin 1 3 0 (1) (9) done\ndone:",
+       "t.cas:1: SubCountLoopBegin: operand 6 should be an expression '(...)', found 'done'"},
+      {"SubPrint (1) x", "t.cas:1: SubPrint: operand 2 should be a byte, found 'x'"},
+      {"SubPrint (FnMid (\"abc\") (2)) 0", "t.cas:1: FnMid takes 3 arguments, found 2: ')' stands where argument 3 should be"},
+      {"SubPrint (FnLen (\"a\") (\"b\")) 0", "t.cas:1: FnLen takes 1 argument; an extra '(...)' follows it"},
+      {"SubPrnt (5) 0", "t.cas:1: unknown statement 'SubPrnt'; did you mean SubPrint?"},
+      {"subprint (5) 0", "t.cas:1: unknown statement 'subprint'; did you mean SubPrint?"},
+      {"SubPrint (FnLenn (\"a\")) 0", "t.cas:1: unknown expression token 'FnLenn'; did you mean FnLen?"},
+      {"loop:\nSubJump lopo", "t.cas:2: unknown label 'lopo'; did you mean loop?"},
+      {".mian", "t.cas:1: unknown directive '.mian'; did you mean .main?"},
+      {".main\nOpEndBlock\n.main", "t.cas:3: a second .main: the main statement stream began at line 1"},
+      {"OpEndBlock\n.main", "t.cas:2: .main after the first statement: the main statement stream began at line 1"},
       {"SubJump nowhere", "t.cas:1: unknown label 'nowhere'"},
       {"a:\na:", "t.cas:2: label 'a' defined twice"},
-      {"SubPrint (FnLen) 0", "t.cas:1: expected an expression '(...)', found ')'"},
+      {"SubPrint (FnLen) 0", "t.cas:1: FnLen takes 1 argument, found 0: ')' stands where argument 1 should be"},
       {"SubPrint (\"abc) 0", "t.cas:1: unterminated string"},
       {"SubPrint (\"\\q\") 0", "t.cas:1: unknown escape '\\q'"},
       {"SubPrint (byte:300) 0", "t.cas:1: byte: needs an integer in 0..255, found '300'"},
@@ -232,7 +302,7 @@ TEST(ToolsForms, ErrorsNameFileAndLine) {
       {".byte 1",
        "t.cas:1: raw bytes before the first statement: write .main before them (or open a record "
        "with .skipped, .resource or .data, or write .nodata)"},
-      {"OpEndBlock\n.data", "t.cas:2: .data must come before the main statement stream"},
+      {"OpEndBlock\n.data", "t.cas:2: .data must come before the main statement stream, which began at line 1"},
       {".resource\n.skipped",
        "t.cas:2: .skipped must come before the resources (a tag 10 after a resource opens the data "
        "record)"},

@@ -3,13 +3,18 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <type_traits>
 
 #include "asm/form_io.h"
 #include "asm/forms.h"
 #include "asm/numbers.h"
+#include "asm/suggest.h"
+#include "core/functions.h"
 #include "core/opcodes.h"
 #include "core/tokens.h"
 
@@ -30,41 +35,72 @@ constexpr OperatorAlias kOperators[] = {
     {"<", TokLess},    {">=", TokGreaterEqual}, {"<=", TokLessEqual},
 };
 
+constexpr const char* kExpressionOperand = "an expression '(...)'";
+
 class Assembler final : public FormIo {
  public:
   Assembler(const std::string& text, const std::string& fileName, const std::string& baseDirectory)
       : tokens_(lex(text, fileName)), file_(fileName), baseDirectory_(baseDirectory) {}
 
-  std::vector<uint8_t> run() {
+  Assembly run() {
     while (peek().kind != TokenKind::End) topLevelItem();
     closeRecord();
     if (!mainStarted_) addDefaultDataRecord();
     resolveLabels();
-    return std::move(out_);
+    Assembly result;
+    if (!exact_) {
+      emit(kPadByte);
+    } else if (lastStatement_ && lastStatement_->position + 1 == static_cast<int64_t>(out_.size())) {
+      result.warnings.push_back(file_ + ":" + std::to_string(lastStatement_->line) + ": warning: '" +
+                                lastStatementName_ +
+                                "' is the payload's last byte, which the engine never executes "
+                                "(without .exact carrier-as pads the payload)");
+    }
+    result.lines = std::move(lines_);
+    for (const auto& [name, position] : labels_)
+      result.labels.push_back(SourceLabel{name, position, routines_.count(name) > 0});
+    std::stable_sort(result.labels.begin(), result.labels.end(),
+                     [](const SourceLabel& a, const SourceLabel& b) { return a.position < b.position; });
+    result.payload = std::move(out_);
+    return result;
   }
 
   // -- FormIo ---------------------------------------------------------------
 
-  uint8_t byte() override { return static_cast<uint8_t>(emitInteger(integerOperand("a byte", -128, 255), 1)); }
+  uint8_t byte() override {
+    OperandScope scope(*this, "a byte");
+    return static_cast<uint8_t>(emitInteger(integerOperand("a byte", -128, 255), 1));
+  }
   uint16_t word() override {
+    OperandScope scope(*this, "a word");
     return static_cast<uint16_t>(emitInteger(integerOperand("a word", -32768, 65535), 2));
   }
   int16_t shortValue() override {
+    OperandScope scope(*this, "a 16-bit number");
     return static_cast<int16_t>(emitInteger(integerOperand("a 16-bit number", -32768, 65535), 2));
   }
   int32_t integer() override {
+    OperandScope scope(*this, "a 32-bit number");
     return static_cast<int32_t>(emitInteger(integerOperand("a 32-bit number", INT32_MIN, UINT32_MAX), 4));
   }
-  void distance() override { reference(true); }
-  void position() override { reference(false); }
+  void distance() override {
+    OperandScope scope(*this, "a jump distance or label");
+    reference(true);
+  }
+  void position() override {
+    OperandScope scope(*this, "a position or label");
+    reference(false);
+  }
 
   void single() override {
+    OperandScope scope(*this, "a single");
     const Token& token = take();
     std::optional<float> value = parseSingle(numberText(token));
     if (!value) fail(token, "expected a single, found " + describe(token));
     emitScalar(*value);
   }
   void real() override {
+    OperandScope scope(*this, "a double");
     const Token& token = take();
     std::optional<double> value = parseDouble(numberText(token));
     if (!value) fail(token, "expected a double, found " + describe(token));
@@ -72,12 +108,14 @@ class Assembler final : public FormIo {
   }
 
   void countedText() override {
+    OperandScope scope(*this, "a string");
     const Token& token = take();
     if (token.kind != TokenKind::String) fail(token, "expected a string, found " + describe(token));
     emitCountedText(token);
   }
 
   void expression() override {
+    OperandScope scope(*this, kExpressionOperand);
     const Token& open = take();
     if (!isPunct(open, "(")) fail(open, "expected an expression '(...)', found " + describe(open));
     if (nesting_ >= kMaxNesting)
@@ -91,12 +129,18 @@ class Assembler final : public FormIo {
         --nesting_;
         return;
       }
-      if (token.kind == TokenKind::End) fail(open, "expression not closed");
+      if (endsExpressionEarly(token))
+        fail(open, "missing ')' before " + describe(token) +
+                       (token.line != open.line && token.kind != TokenKind::End
+                            ? " on line " + std::to_string(token.line)
+                            : "") +
+                       " (the expression begins on this line)");
       expressionItem();
     }
   }
 
   uint8_t marker() override {
+    OperandScope scope(*this, "a marker ('-', '(...)' or '#N (...)')");
     const Token& token = peek();
     if (token.kind == TokenKind::Symbol && token.text == "-") {
       take();
@@ -110,6 +154,7 @@ class Assembler final : public FormIo {
   }
 
   void list() override {
+    OperandScope scope(*this, "a list '{...}'");
     const Token& open = take();
     if (!isPunct(open, "{")) fail(open, "expected a list '{...}', found " + describe(open));
     while (true) {
@@ -125,8 +170,14 @@ class Assembler final : public FormIo {
     }
   }
 
-  void subscripts() override { bracketList(true); }
-  void countedList() override { bracketList(false); }
+  void subscripts() override {
+    OperandScope scope(*this, "a subscript list '[...]'");
+    bracketList(true);
+  }
+  void countedList() override {
+    OperandScope scope(*this, "a list '[...]'");
+    bracketList(false);
+  }
 
   void postCall() override {
     const Token& token = peek();
@@ -169,6 +220,115 @@ class Assembler final : public FormIo {
   void unknownForm(const char*) override {}  // the operands follow as raw directives
 
  private:
+  // The statement, token or function whose operands are being read, for
+  // messages that name it and the operand that is missing.
+  struct Form {
+    std::string name;
+    int line = 0;
+    int operands = 0;  // operands begun so far
+    int depth = 0;     // operands open inside this form
+    bool function = false;
+    int arguments = 0;  // for a function: the arguments its row lists
+  };
+
+  // One operand of the innermost form: counts it, and reports a missing
+  // one on the form's own line when the text has gone on to something else.
+  class OperandScope {
+   public:
+    OperandScope(Assembler& assembler, const char* what) : assembler_(assembler) {
+      if (assembler.forms_.empty()) return;
+      Form& form = assembler.forms_.back();
+      if (form.depth == 0) {
+        ++form.operands;
+        assembler.checkPresent(form, what);
+      }
+      ++form.depth;
+      form_ = assembler.forms_.size();
+    }
+    ~OperandScope() {
+      if (form_ != 0 && form_ <= assembler_.forms_.size()) --assembler_.forms_[form_ - 1].depth;
+    }
+    OperandScope(const OperandScope&) = delete;
+    OperandScope& operator=(const OperandScope&) = delete;
+
+   private:
+    Assembler& assembler_;
+    size_t form_ = 0;
+  };
+
+  // Opens a form for the statement, token or function named by token.
+  class FormScope {
+   public:
+    FormScope(Assembler& assembler, const Token& token, bool function = false, int arguments = 0)
+        : assembler_(assembler) {
+      assembler.forms_.push_back(Form{token.text, token.line, 0, 0, function, arguments});
+    }
+    ~FormScope() { assembler_.forms_.pop_back(); }
+    FormScope(const FormScope&) = delete;
+    FormScope& operator=(const FormScope&) = delete;
+
+   private:
+    Assembler& assembler_;
+  };
+
+  // A token that cannot continue an operand list: the end of the file, a
+  // label, a directive other than raw bytes, a closing bracket or a
+  // statement name.
+  bool startsSomethingElse(const Token& token) const {
+    switch (token.kind) {
+      case TokenKind::End:
+      case TokenKind::Label: return true;
+      case TokenKind::Directive: return !isRawDirective(token.text);
+      case TokenKind::Punct: return token.text == ")" || token.text == "}" || token.text == "]";
+      case TokenKind::Name: {
+        std::optional<NamedCode> named = lookupName(token.text);
+        return named && (named->kind == NameKind::Opcode || named->kind == NameKind::SubStatement);
+      }
+      default: return false;
+    }
+  }
+
+  // Inside an expression: what shows that its ')' was left out.
+  bool endsExpressionEarly(const Token& token) const {
+    if (token.kind == TokenKind::End || token.kind == TokenKind::Label) return true;
+    if (token.kind == TokenKind::Directive) return !isRawDirective(token.text) && token.text != ".postcall";
+    return token.kind == TokenKind::Name && startsSomethingElse(token);
+  }
+
+  void checkPresent(const Form& form, const char* what) {
+    const Token& token = peek();
+    bool expression = std::strcmp(what, kExpressionOperand) == 0;
+    bool missingArgument = form.function && !isPunct(token, "(") && expression;
+    bool number = std::strcmp(what, "a byte") == 0 || std::strcmp(what, "a word") == 0 ||
+                  std::strcmp(what, "a 16-bit number") == 0 || std::strcmp(what, "a 32-bit number") == 0;
+    bool wrong = (expression && !isPunct(token, "(")) || (number && token.kind != TokenKind::Number);
+    if (!missingArgument && !startsSomethingElse(token) && !wrong) return;
+    std::string found = describe(token);
+    if (token.line != form.line && token.kind != TokenKind::End) found += " on line " + std::to_string(token.line);
+    if (form.function) {
+      int given = form.operands - 1;
+      throw AsmError(file_ + ":" + std::to_string(form.line) + ": " + form.name + " takes " +
+                     std::to_string(form.arguments) + (form.arguments == 1 ? " argument" : " arguments") +
+                     ", found " + std::to_string(given) + ": " + found + " stands where argument " +
+                     std::to_string(form.operands) + " should be");
+    }
+    if (!startsSomethingElse(token))
+      fail(token, form.name + ": operand " + std::to_string(form.operands) + " should be " + what + ", found " + found);
+    throw AsmError(file_ + ":" + std::to_string(form.line) + ": " + form.name + ": operand " +
+                   std::to_string(form.operands) + " (" + what + ") is missing; found " + found);
+  }
+
+  // The argument count a function's row lists (each E or m is one).
+  static int argumentCount(uint8_t code) {
+    const char* layout = functionInfo(code).operands;
+    int count = 0;
+    for (const char* letter = layout; letter != nullptr && *letter != '\0'; ++letter) {
+      if (*letter == '*') return -1;
+      if (*letter == 'E' || *letter == 'm' || *letter == 'L') ++count;
+    }
+    return count;
+  }
+
   struct Fixup {
     size_t at;
     std::string label;
@@ -301,6 +461,7 @@ class Assembler final : public FormIo {
 
   void expressionItem() {
     const Token& token = take();
+    if (token.kind != TokenKind::Name && !isPunct(token, "(")) lastFunction_.reset();
     switch (token.kind) {
       case TokenKind::String:
         emit(TokLiteral);
@@ -321,21 +482,35 @@ class Assembler final : public FormIo {
         std::optional<NamedCode> named = lookupName(token.text);
         if (named && named->kind == NameKind::Token) {
           emit(named->code);
+          FormScope form(*this, token);
           tokenForm(*this, named->code);
+          lastFunction_.reset();
           return;
         }
         if (named && named->kind == NameKind::Function) {
           emit(TokFunction);
           emit(named->code);
-          functionForm(*this, named->code);
+          {
+            int arguments = argumentCount(named->code);
+            FormScope form(*this, token, arguments >= 0, arguments);
+            functionForm(*this, named->code);
+          }
+          if (int arguments = argumentCount(named->code); arguments >= 0)
+            lastFunction_ = LastFunction{token.text, arguments};
+          else
+            lastFunction_.reset();
           return;
         }
-        fail(token, "unknown expression token '" + token.text + "'");
+        fail(token, "unknown expression token '" + token.text + "'" + didYouMean(token.text, expressionNames()));
       }
       case TokenKind::Directive:
         if (token.text == ".postcall") fail(token, "'.postcall' belongs right after a call");
         return rawDirective(token);
       case TokenKind::Punct:
+        if (token.text == "(" && lastFunction_)
+          fail(token, lastFunction_->name + " takes " + std::to_string(lastFunction_->arguments) +
+                          (lastFunction_->arguments == 1 ? " argument" : " arguments") +
+                          "; an extra '(...)' follows it");
         if (token.text == "(")
           fail(token, "'(' inside an expression: nested expressions are the operands of tokens "
                       "and functions, e.g. FnLen (\"abc\")");
@@ -418,9 +593,13 @@ class Assembler final : public FormIo {
     std::optional<NamedCode> named = lookupName(token.text);
     if (!named || (named->kind != NameKind::Opcode && named->kind != NameKind::SubStatement)) {
       if (named) fail(token, "'" + token.text + "' is an expression token, not a statement");
-      fail(token, "unknown statement '" + token.text + "'");
+      fail(token, "unknown statement '" + token.text + "'" + didYouMean(token.text, statementNames()));
     }
-    if (topLevel) enterMain();
+    if (topLevel) enterMain(token);
+    int64_t start = static_cast<int64_t>(out_.size());
+    lines_.push_back(SourceLine{start, token.line});
+    FormScope form(*this, token);
+    lastFunction_.reset();
     uint8_t opcode = OpStatement;
     uint8_t subcode = 0;
     if (named->kind == NameKind::Opcode) {
@@ -439,6 +618,11 @@ class Assembler final : public FormIo {
       emit(OpStatement);
       emit(subcode);
       subStatementForm(*this, subcode);
+    }
+    // Inner statements (post-call blocks) were written before this one ended.
+    if (!lastStatement_ || lastStatement_->position < start) {
+      lastStatement_ = SourceLine{start, token.line};
+      lastStatementName_ = token.text;
     }
     return endsRun(opcode, subcode);
   }
@@ -465,7 +649,14 @@ class Assembler final : public FormIo {
   enum class Record { None, Skipped, Resource, Data };
 
   void requireHeader(const Token& token) {
-    if (mainStarted_) fail(token, token.text + " must come before the main statement stream");
+    if (!mainStarted_) return;
+    if (token.text == ".main")
+      fail(token, mainByDirective_ ? "a second .main: the main statement stream began at line " +
+                                         std::to_string(mainLine_)
+                                   : ".main after the first statement: the main statement stream "
+                                     "began at line " + std::to_string(mainLine_));
+    fail(token, token.text + " must come before the main statement stream, which began at line " +
+                    std::to_string(mainLine_));
   }
 
   void openRecord(Record kind, uint8_t tag) {
@@ -495,8 +686,10 @@ class Assembler final : public FormIo {
     dataSeen_ = true;
   }
 
-  void enterMain() {
+  void enterMain(const Token& token) {
     if (mainStarted_) return;
+    mainLine_ = token.line;
+    mainByDirective_ = token.kind == TokenKind::Directive;
     closeRecord();
     // Labels written before the first statement name that statement, also
     // when the empty data record goes in ahead of it.
@@ -550,7 +743,9 @@ class Assembler final : public FormIo {
       noData_ = true;
     } else if (name == ".main") {
       requireHeader(token);
-      enterMain();
+      enterMain(token);
+    } else if (name == ".exact") {
+      exact_ = true;
     } else if (name == ".text") {
       requireData(token);
       const Token& text = take();
@@ -573,10 +768,18 @@ class Assembler final : public FormIo {
       if (!mainStarted_) fail(token, ".postcall belongs in the main stream");
       emit(kPostCallBlock);
     } else {
-      if (!isRawDirective(name)) fail(token, "unknown directive '" + name + "'");
+      if (!isRawDirective(name))
+        fail(token, "unknown directive '" + name + "'" + didYouMean(name, directiveNames()));
       requireRaw(token);
       rawDirective(token);
     }
+  }
+
+  static const std::vector<std::string>& directiveNames() {
+    static const std::vector<std::string> names = {
+        ".skipped", ".resource", ".data", ".nodata", ".main", ".exact", ".text", ".item", ".postcall",
+        ".byte", ".word", ".dword", ".dist", ".single", ".double", ".bytes", ".file"};
+    return names;
   }
 
   static bool isRawDirective(const std::string& name) {
@@ -631,8 +834,13 @@ class Assembler final : public FormIo {
   void resolveLabels() {
     for (const Fixup& fixup : fixups_) {
       auto found = labels_.find(fixup.label);
-      if (found == labels_.end())
-        throw AsmError(file_ + ":" + std::to_string(fixup.line) + ": unknown label '" + fixup.label + "'");
+      if (found == labels_.end()) {
+        std::vector<std::string> known;
+        for (const auto& label : labels_) known.push_back(label.first);
+        throw AsmError(file_ + ":" + std::to_string(fixup.line) + ": unknown label '" + fixup.label + "'" +
+                       didYouMean(fixup.label, known));
+      }
+      if (!fixup.relative) routines_.insert(fixup.label);
       int64_t value = fixup.relative ? found->second - static_cast<int64_t>(fixup.at + 4) : found->second;
       patchInteger(fixup.at, value, 4);
     }
@@ -653,13 +861,31 @@ class Assembler final : public FormIo {
   bool dataSeen_ = false;
   bool resourceSeen_ = false;
   bool noData_ = false;
+  bool exact_ = false;            // .exact: no pad byte after the last body
+  int mainLine_ = 0;              // where the main statement stream began
+  bool mainByDirective_ = false;  // ... by .main rather than by a statement
+  std::vector<Form> forms_;
+  struct LastFunction {
+    std::string name;
+    int arguments;
+  };
+  std::optional<LastFunction> lastFunction_;  // the expression item just read, when a function
+  std::vector<SourceLine> lines_;
+  std::optional<SourceLine> lastStatement_;  // the statement that begins last in the payload
+  std::string lastStatementName_;
+  std::set<std::string> routines_;  // labels named by absolute references
 };
 
 }  // namespace
 
+Assembly assembleProgram(const std::string& text, const std::string& fileName,
+                         const std::string& baseDirectory) {
+  return Assembler(text, fileName, baseDirectory).run();
+}
+
 std::vector<uint8_t> assemble(const std::string& text, const std::string& fileName,
                               const std::string& baseDirectory) {
-  return Assembler(text, fileName, baseDirectory).run();
+  return assembleProgram(text, fileName, baseDirectory).payload;
 }
 
 }  // namespace carrier::tools

@@ -5,6 +5,7 @@
 #include <set>
 #include <type_traits>
 
+#include "asm/assembler.h"
 #include "asm/form_io.h"
 #include "asm/forms.h"
 #include "asm/numbers.h"
@@ -62,8 +63,17 @@ std::string prefixed(char sigil, int64_t number) {
 
 class Disassembler final : public FormIo {
  public:
-  Disassembler(const std::vector<uint8_t>& payload, const DisassembleOptions& options)
-      : bytes_(payload), size_(static_cast<int64_t>(payload.size())), options_(options) {}
+  // padded: payload is a payload without its last byte, the pad carrier-as
+  // writes by default; the text then leaves out .exact.
+  Disassembler(const std::vector<uint8_t>& payload, const DisassembleOptions& options, bool padded = false)
+      : bytes_(payload), size_(static_cast<int64_t>(payload.size())), options_(options), padded_(padded) {}
+
+  // Where the main statement stream begins, or -1 when the records do not parse.
+  int64_t mainStreamStart() {
+    int64_t start = records();
+    lines_.clear();
+    return start;
+  }
 
   std::string run() {
     int64_t mainStart = -1;
@@ -470,7 +480,9 @@ class Disassembler final : public FormIo {
       }
       texts.push_back(join(words));
     }
-    std::string out = "; carrier-dis: " + std::to_string(size_) + " payload bytes\n";
+    std::string out = "; carrier-dis: " + std::to_string(size_ + (padded_ ? 1 : 0)) + " payload bytes";
+    // Without .exact carrier-as adds the pad byte again.
+    out += padded_ ? ", the last a pad byte\n" : "\n.exact\n";
     std::set<int64_t> placed;
     for (size_t i = 0; i < lines_.size(); ++i) {
       const Line& line = lines_[i];
@@ -491,6 +503,7 @@ class Disassembler final : public FormIo {
   const std::vector<uint8_t>& bytes_;
   int64_t size_;
   DisassembleOptions options_;
+  bool padded_;
   int64_t cur_ = 0;
   int64_t limit_ = 0;
   int64_t mainStart_ = 0;
@@ -506,6 +519,15 @@ class Disassembler final : public FormIo {
 }  // namespace
 
 std::string disassemble(const std::vector<uint8_t>& payload, const DisassembleOptions& options) {
+  // A last byte that is the pad and lies in the main stream is shown as the
+  // pad it stands for: carrier-as writes it again.
+  if (!payload.empty() && payload.back() == kPadByte) {
+    int64_t start = Disassembler(payload, options).mainStreamStart();
+    if (start >= 0 && start < static_cast<int64_t>(payload.size())) {
+      std::vector<uint8_t> body(payload.begin(), payload.end() - 1);
+      return Disassembler(body, options, true).run();
+    }
+  }
   return Disassembler(payload, options).run();
 }
 

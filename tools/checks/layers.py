@@ -4,8 +4,8 @@
 The layers, bottom to top: support, platform, core, the interpreter (exec,
 expr), the subsystems, image. A file may include its own layer and the ones
 below it. The Qt plug-in (src/platform/qt) sees support and platform only.
-The tools see the core's tables, the loader (image/program.h), support and
-platform. Exits 1 and names each include that goes the other way.
+The tools see the core's tables, the loader (image/program.h, with the
+source map and error places it reports with), support and platform. Exits 1 and names each include that goes the other way.
 """
 import pathlib
 import re
@@ -20,7 +20,8 @@ LAYERS = {
     "external": 5,
     "image": 6,
 }
-TOOLS_MAY_INCLUDE = ("support/", "platform/", "core/", "image/program.h")
+TOOLS_MAY_INCLUDE = ("support/", "platform/", "core/", "image/program.h", "image/source_map.h",
+                     "image/error_places.h")
 # System headers that only the platform layer includes: the engine speaks to
 # the system through src/platform.
 SYSTEM_ONLY_IN_PLATFORM = re.compile(
