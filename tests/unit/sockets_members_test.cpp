@@ -199,8 +199,7 @@ TEST(SocketServer, RestartedServerBindsAgainWhileOldConnectionsLinger) {
 TEST(SocketServer, ValueFormsRoundThePortStatementFormsTruncate) {
   // Halves go to the even neighbour: an even free port stays the port that
   // was found free, so no other process can hold the one the test binds.
-  int port = freePort();
-  while (port % 2 != 0) port = freePort();
+  int port = freeEvenPort();
   double half = port + 0.5;
   int rounded = static_cast<int>(std::nearbyint(half));
   SocketRun value(Code().append(prelude()).append(

@@ -15,6 +15,7 @@
 #include <future>
 #include <initializer_list>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "core/runtime.h"
@@ -136,6 +137,27 @@ inline int freePort() {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   ::close(fd);
   return ntohs(address.sin_port);
+}
+
+// A free even port: the odd ones found on the way stay bound until one is
+// found, so the system hands out another port each time.
+inline int freeEvenPort() {
+  std::vector<int> held;
+  int port = 0;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    held.push_back(fd);
+    port = ntohs(address.sin_port);
+    if (port % 2 == 0) break;
+  }
+  for (int fd : held) ::close(fd);
+  return port;
 }
 
 // Everything that arrives on fd until the connection ends or nothing came
