@@ -38,6 +38,8 @@ class WindowSystem;
 class SpeakerTone;
 class ObjectAccess;
 class ExternalCalls;
+struct EventState;
+struct ApplicationState;
 
 // An expression's value: a number and a string; the ResultKind says which.
 struct EvalResult {
@@ -102,6 +104,8 @@ class Runtime {
   std::unique_ptr<HandleTable> handleTable_;
   std::unique_ptr<MessagePump> messagePump_;
   std::unique_ptr<SystemMetrics> systemMetrics_;
+  std::unique_ptr<EventState> eventState_;
+  std::unique_ptr<ApplicationState> applicationState_;
   std::unique_ptr<ObjectTables> objectTables_;
   std::unique_ptr<ConsoleHost> consoleHost_;
   std::unique_ptr<Crt> crt_;
@@ -121,6 +125,8 @@ class Runtime {
   std::unique_ptr<Audio> audio;           // wave sounds and the speaker tone
   std::unique_ptr<Automation> automation; // automation servers
   std::exception_ptr pendingEventError;   // an untrapped handler's error, until re-raised
+  EventState& events;                     // guards, the last mouse position, the hook, callbacks
+  ApplicationState& application;          // the application object: title, hints, help, icon
 
   ObjectTables& objects;    // object tables, fixed tables, stream and string-list scratch
 
