@@ -17,6 +17,7 @@
 #include "platform/message_pump.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/process_setup.h"
 #include "platform/window_system.h"
 #include "statements/system.h"
 #include "support/errors.h"
@@ -67,7 +68,8 @@ void showHelp(Runtime& rt) {
   if (pathKind(path) != PathKind::RegularFile) return;
   rt.flushOutput();
   if (!rt.policy.allowProcesses) return;
-  rt.system.processes.startArguments({"xdg-open", path});
+  // An absolute path: a name that starts with "-" is never read as an option.
+  rt.system.processes.startArguments({"xdg-open", absolutePath(path)});
 }
 
 namespace {
