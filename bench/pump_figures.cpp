@@ -68,8 +68,9 @@ int main() {
 
   int32_t window = rt.handles.allocate(HandleType::Window, 0);
   rt.pump.setProcedure(window, [&](const WindowMessage& m) {
-    EventArgument arguments[4] = {EventArgument::ofNumber(m.window), EventArgument::ofNumber(m.message),
-                                  EventArgument::ofNumber(m.wParam), EventArgument::ofNumber(m.lParam)};
+    EventArgument arguments[4] = {
+        EventArgument::ofNumber(m.window), EventArgument::ofNumber(m.message),
+        EventArgument::ofNumber(m.wParam), EventArgument::ofNumber(m.lParam)};
     dispatchEvent(rt, handler, arguments, EventMode::Untrapped);
     return 0;
   });
@@ -78,7 +79,8 @@ int main() {
     processMessages(rt);
   });
   double sent = bestNanoseconds(kCount, [&] { rt.pump.send(WindowMessage{window, 0x400, 1, 2}); });
-  double call = bestNanoseconds(kCount, [&] { dispatchEvent(rt, handler, {}, EventMode::Trapped); });
+  double call =
+      bestNanoseconds(kCount, [&] { dispatchEvent(rt, handler, {}, EventMode::Trapped); });
 
   std::printf("raw poll(), one descriptor, no wait     %8.1f ns\n", poll0);
   std::printf("SubProcessMessages, nothing pending      %8.1f ns\n", idle);

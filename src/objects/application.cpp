@@ -82,20 +82,30 @@ void readIcon(Runtime& rt, Evaluation& ev, int32_t) {
   ev.pushNumber(icon);
 }
 
-void readWindow(Runtime& rt, Evaluation& ev, int32_t) { ev.pushNumber(applicationWindow(rt)); }
+void readWindow(Runtime& rt, Evaluation& ev, int32_t) {
+  ev.pushNumber(applicationWindow(rt));
+}
 
-void readExeName(Runtime& rt, Evaluation& ev, int32_t) { ev.pushString(executableFileName(rt)); }
+void readExeName(Runtime& rt, Evaluation& ev, int32_t) {
+  ev.pushString(executableFileName(rt));
+}
 
-void readTitle(Runtime& rt, Evaluation& ev, int32_t) { ev.pushString(applicationTitle(rt)); }
+void readTitle(Runtime& rt, Evaluation& ev, int32_t) {
+  ev.pushString(applicationTitle(rt));
+}
 
 template <int32_t ApplicationState::*Field>
 void readSetting(Runtime& rt, Evaluation& ev, int32_t) {
   ev.pushNumber(rt.application.*Field);
 }
 
-void readHelpFile(Runtime& rt, Evaluation& ev, int32_t) { ev.pushString(rt.application.helpFile); }
+void readHelpFile(Runtime& rt, Evaluation& ev, int32_t) {
+  ev.pushString(rt.application.helpFile);
+}
 
-void readShowHint(Runtime& rt, Evaluation& ev, int32_t) { ev.pushNumber(rt.application.showHint ? 1 : 0); }
+void readShowHint(Runtime& rt, Evaluation& ev, int32_t) {
+  ev.pushNumber(rt.application.showHint ? 1 : 0);
+}
 
 // ---- statement forms ----
 
@@ -135,7 +145,9 @@ void writeIconResource(Runtime& rt, int32_t) {
       icon, std::span<const uint8_t>(code.data() + position + 4, static_cast<size_t>(length)));
 }
 
-void writeTitle(Runtime& rt, int32_t) { rt.application.title = memberText(rt); }
+void writeTitle(Runtime& rt, int32_t) {
+  rt.application.title = memberText(rt);
+}
 
 template <int32_t ApplicationState::*Field>
 void writeSetting(Runtime& rt, int32_t) {
@@ -143,15 +155,20 @@ void writeSetting(Runtime& rt, int32_t) {
   rt.application.*Field = value;
 }
 
-void writeHelpFile(Runtime& rt, int32_t) { rt.application.helpFile = memberText(rt); }
+void writeHelpFile(Runtime& rt, int32_t) {
+  rt.application.helpFile = memberText(rt);
+}
 
 // Ends the process on the spot: output written so far goes out, nothing
-// else runs (no shutdown, no close events, no library clean-up).
+// else runs (no shutdown, no close events, no library clean-up). A run
+// inside another process (tests, fuzzing) ends as the terminate statement
+// ends it.
 void terminateNow(Runtime& rt, int32_t) {
   try {
     rt.flushOutput();
   } catch (const EngineError&) {
   }
+  if (!rt.policy.endProcess) throw ProgramExit{0};
   exitProcessNow(0);
 }
 

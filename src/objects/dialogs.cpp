@@ -26,10 +26,13 @@ constexpr int32_t kOk = 1, kCancel = 2, kAbort = 3, kRetry = 4, kIgnore = 5, kYe
 
 // The message-box button sets MB_OK 0 ... MB_RETRYCANCEL 5, in the order
 // shown.
-const std::vector<int32_t> kBoxSets[] = {{kOk},         {kOk, kCancel}, {kAbort, kRetry, kIgnore},
-                                         {kYes, kNo, kCancel}, {kYes, kNo},    {kRetry, kCancel}};
+const std::vector<int32_t> kBoxSets[] = {
+    {kOk},       {kOk, kCancel},   {kAbort, kRetry, kIgnore}, {kYes, kNo, kCancel},
+    {kYes, kNo}, {kRetry, kCancel}};
 
-std::string zeroTerminated(const std::string& text) { return text.substr(0, text.find('\0')); }
+std::string zeroTerminated(const std::string& text) {
+  return text.substr(0, text.find('\0'));
+}
 
 std::string trimmed(const std::string& text) {
   size_t first = text.find_first_not_of(" \t");
@@ -65,7 +68,9 @@ std::optional<int32_t> entryNumber(const std::string& entry) {
 }
 
 // Before a dialog: operands are read; what was printed goes out first.
-void beforeDialog(Runtime& rt) { rt.flushOutput(); }
+void beforeDialog(Runtime& rt) {
+  rt.flushOutput();
+}
 
 int32_t afterDialog(Runtime& rt, int32_t result) {
   raisePendingEvent(rt);
@@ -112,20 +117,36 @@ int32_t showMessageDialog(Runtime& rt, const std::string& text, int32_t type, in
   spec.text = zeroTerminated(text);
   using Icon = MessageDialogSpec::Icon;
   switch (type) {
-    case 0: spec.caption = "Warning"; spec.icon = Icon::Warning; break;
-    case 1: spec.caption = "Error"; spec.icon = Icon::Error; break;
-    case 2: spec.caption = "Information"; spec.icon = Icon::Information; break;
-    case 3: spec.caption = "Confirm"; spec.icon = Icon::Question; break;
-    default: spec.caption = zeroTerminated(applicationTitle(rt)); spec.icon = Icon::None; break;
+    case 0:
+      spec.caption = "Warning";
+      spec.icon = Icon::Warning;
+      break;
+    case 1:
+      spec.caption = "Error";
+      spec.icon = Icon::Error;
+      break;
+    case 2:
+      spec.caption = "Information";
+      spec.icon = Icon::Information;
+      break;
+    case 3:
+      spec.caption = "Confirm";
+      spec.icon = Icon::Question;
+      break;
+    default:
+      spec.caption = zeroTerminated(applicationTitle(rt));
+      spec.icon = Icon::None;
+      break;
   }
   // The buttons in the order the dialog shows them, Help last.
   struct Bit {
     int32_t bit;
     int32_t button;
   };
-  static constexpr Bit kOrder[] = {{1, kYes},    {2, kNo},      {4, kOk},      {8, kCancel},
-                                   {32, kAbort}, {64, kRetry},  {128, kIgnore}, {256, kAll},
-                                   {16, MessageDialogSpec::kHelpButton}};
+  static constexpr Bit kOrder[] = {
+      {1, kYes},      {2, kNo},     {4, kOk},
+      {8, kCancel},   {32, kAbort}, {64, kRetry},
+      {128, kIgnore}, {256, kAll},  {16, MessageDialogSpec::kHelpButton}};
   for (const Bit& b : kOrder)
     if ((bits & b.bit) != 0) spec.buttons.push_back(b.button);
   // NOTE: bits that name no closing button (0, or Help alone, or only

@@ -32,9 +32,9 @@ int32_t showMessageBox(Runtime& rt, const std::string& text, const std::string& 
 int32_t showMessageDialog(Runtime& rt, const std::string& text, int32_t type, int32_t buttons,
                           int32_t helpContext);
 
-void execShowMessage(Runtime& rt);    // E text
-void execMessageBox(Runtime& rt);     // E text, E caption, E flags
-void execMessageDialog(Runtime& rt);  // E text, E type, E buttons, E help context
+void execShowMessage(Runtime& rt);                  // E text
+void execMessageBox(Runtime& rt);                   // E text, E caption, E flags
+void execMessageDialog(Runtime& rt);                // E text, E type, E buttons, E help context
 void fnMessageBox(Runtime& rt, Evaluation& ev);     // E text, E caption, E flags
 void fnMessageDialog(Runtime& rt, Evaluation& ev);  // E text, E type, E buttons, E help
 

@@ -25,8 +25,8 @@ struct LastMousePosition {
 // before the hook.
 struct WindowHookForm {
   static constexpr int32_t kNone = -1;
-  int32_t form = kNone;        // the form's object index; kNone while nothing is hooked
-  WindowProcedure previous;    // what the hook passes the message on to (may be empty)
+  int32_t form = kNone;      // the form's object index; kNone while nothing is hooked
+  WindowProcedure previous;  // what the hook passes the message on to (may be empty)
 };
 
 struct EventState {

@@ -38,8 +38,10 @@ void restartTimer(Runtime& rt, TimerObject& timer) {
   int32_t interval = static_cast<int32_t>(std::min<uint32_t>(timer.interval, INT32_MAX));
   TimerObject* self = &timer;
   timer.pumpTimer = timer.pump.setTimer(interval, [&rt, self] {
-    const EventArgument argument = EventArgument::ofObject(KindTimer, static_cast<uint16_t>(self->tag));
-    dispatchEvent(rt, self->handler, std::span<const EventArgument>(&argument, 1), EventMode::Trapped);
+    const EventArgument argument =
+        EventArgument::ofObject(KindTimer, static_cast<uint16_t>(self->tag));
+    dispatchEvent(rt, self->handler, std::span<const EventArgument>(&argument, 1),
+                  EventMode::Trapped);
   });
 }
 

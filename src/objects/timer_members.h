@@ -24,10 +24,10 @@ class TimerObject final : public ObjectInstance {
 
   uint32_t interval = kDefaultInterval;
   bool enabled = true;
-  bool bound = false;         // the timer event is installed (member 2 written, even with 0)
-  CodePosition handler = 0;   // the handler's position; 0 runs nothing
+  bool bound = false;        // the timer event is installed (member 2 written, even with 0)
+  CodePosition handler = 0;  // the handler's position; 0 runs nothing
   int32_t userValue = 0;
-  int32_t pumpTimer = 0;      // the running timer of the pump, 0 while stopped
+  int32_t pumpTimer = 0;  // the running timer of the pump, 0 while stopped
 
   MessagePump& pump;
 };

@@ -47,7 +47,9 @@ WindowMessage messageOperands(Runtime& rt) {
 
 }  // namespace
 
-void execProcessMessages(Runtime& rt) { processMessages(rt); }
+void execProcessMessages(Runtime& rt) {
+  processMessages(rt);
+}
 
 void execPostMessage(Runtime& rt) {
   WindowMessage message = messageOperands(rt);
@@ -69,13 +71,16 @@ void execSendMessage(Runtime& rt) {
 void execRemoveMessage(Runtime& rt) {
   int32_t window = wordOperand(rt);
   auto number = static_cast<uint32_t>(wordOperand(rt));
-  std::optional<WindowMessage> removed =
-      rt.pump.peek(MessageFilter{window, number, number}, true);
+  std::optional<WindowMessage> removed = rt.pump.peek(MessageFilter{window, number, number}, true);
   if (removed && removed->message == MessagePump::kQuitMessage) rt.pump.postQuit(removed->wParam);
 }
 
-void fnLastMouseX(Runtime& rt, Evaluation& ev) { ev.pushNumber(rt.events.lastMousePosition.x); }
+void fnLastMouseX(Runtime& rt, Evaluation& ev) {
+  ev.pushNumber(rt.events.lastMousePosition.x);
+}
 
-void fnLastMouseY(Runtime& rt, Evaluation& ev) { ev.pushNumber(rt.events.lastMousePosition.y); }
+void fnLastMouseY(Runtime& rt, Evaluation& ev) {
+  ev.pushNumber(rt.events.lastMousePosition.y);
+}
 
 }  // namespace carrier

@@ -212,8 +212,9 @@ int32_t Sockets::accept(int32_t handle, const SocketRules& rules) {
   int fd;
   do fd = ::accept4(entry->fd, nullptr, nullptr, SOCK_CLOEXEC);
   while (fd < 0 && errno == EINTR);
+  int error = errno;
   rearm(handle, kNotifyAccept);
-  if (fd < 0) return fail(errno);
+  if (fd < 0) return fail(error);
   return keep(fd, entry->stream);
 }
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "event_program.h"
 #include "objects/application.h"
 #include "objects/dialogs.h"
-#include "event_program.h"
 #include "objects_support.h"
 #include "platform/handles.h"
 #include "platform/message_pump.h"
@@ -25,7 +25,9 @@ namespace {
 
 using namespace obj;
 
-Code app(uint8_t code) { return member(KindApplication, 0, code); }
+Code app(uint8_t code) {
+  return member(KindApplication, 0, code);
+}
 Code setApp(uint8_t code, std::initializer_list<Code> operands) {
   return setMemberE(KindApplication, 0, code, operands);
 }
@@ -53,8 +55,10 @@ TEST(Application, ExeNameIsTheBareFileNameAndTheTitleDropsItsExtension) {
     const char* exeName;
     const char* title;
   };
-  for (const Case& c : {Case{"C:\\Apps\\Tool.EXE", "Tool.EXE", "Tool"}, Case{"/usr/bin/run.me.now", "run.me.now", "run.me"},
-                        Case{"plain", "plain", "plain"}, Case{"/x/.hidden", ".hidden", ".hidden"}}) {
+  for (const Case& c :
+       {Case{"C:\\Apps\\Tool.EXE", "Tool.EXE", "Tool"},
+        Case{"/usr/bin/run.me.now", "run.me.now", "run.me"}, Case{"plain", "plain", "plain"},
+        Case{"/x/.hidden", ".hidden", ".hidden"}}) {
     Program run(Code().print(app(3)).print(app(4)));
     // The program path is entry 0 of the command line: give it and read again.
     run.rt.commandLine[0] = c.path;
@@ -80,7 +84,8 @@ TEST(Application, WrittenSettingsReadBack) {
                   .print(app(9))
                   .print(app(15))
                   .print(app(3)));
-  EXPECT_EQ(run.out(), "My Title\r\n255\r\n100\r\n-1\r\n0\r\nC:\\help\\App.hlp\r\n0\r\nprogram\r\n") << run.err();
+  EXPECT_EQ(run.out(), "My Title\r\n255\r\n100\r\n-1\r\n0\r\nC:\\help\\App.hlp\r\n0\r\nprogram\r\n")
+      << run.err();
   EXPECT_EQ(applicationTitle(run.rt), "My Title");
 }
 
@@ -110,8 +115,17 @@ TEST(Application, IconReadGivesAnIconHandleAndMissingFileRaises) {
   EXPECT_EQ(missing.out(), "");
   EXPECT_NE(missing.err().find("EFOpenError"), std::string::npos) << missing.err();
   // A number assigns CurrentIcon; the resource form reads its one byte.
-  Program assign(Code().append(setApp(0, {number(0)})).append(setMember(KindApplication, 0, 1, Code().byte(3))).print(text("ok")));
+  Program assign(Code()
+                     .append(setApp(0, {number(0)}))
+                     .append(setMember(KindApplication, 0, 1, Code().byte(3)))
+                     .print(text("ok")));
   EXPECT_EQ(assign.out(), "ok\r\n") << assign.err();
+}
+
+TEST(Application, TerminateInsideARunOfATestEndsTheRunAtOnce) {
+  Program run(Code().print(text("before")).append(setMember(KindApplication, 0, 10)).print(text("after")));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out(), "before\r\n");
 }
 
 // The help members start xdg-open on the help file when it exists. A
@@ -135,7 +149,8 @@ class ApplicationHelp : public sys::TempDirTest {
   std::string opened(size_t lines) {
     for (int k = 0; k < 500; ++k) {
       std::string text = readFile("opened");
-      if (text != "<missing>" && static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines)
+      if (text != "<missing>" &&
+          static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines)
         return text;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -158,12 +173,18 @@ TEST_F(ApplicationHelp, HelpMembersOpenAnExistingHelpFile) {
 }
 
 TEST_F(ApplicationHelp, MissingHelpFileOrNoProcessesOpenNothing) {
-  Program missing(Code().append(setApp(9, {text("Other.hlp")})).append(setApp(13, {number(1)})).print(text("ok")),
+  Program missing(Code()
+                      .append(setApp(9, {text("Other.hlp")}))
+                      .append(setApp(13, {number(1)}))
+                      .print(text("ok")),
                   sys::processesAllowed());
   EXPECT_EQ(missing.out(), "ok\r\n") << missing.err();
   Program empty(Code().append(setApp(14, {text("x")})).print(text("ok")), sys::processesAllowed());
   EXPECT_EQ(empty.out(), "ok\r\n");
-  Program refused(Code().append(setApp(9, {text("App.hlp")})).append(setApp(13, {number(1)})).print(text("ok")));
+  Program refused(Code()
+                      .append(setApp(9, {text("App.hlp")}))
+                      .append(setApp(13, {number(1)}))
+                      .print(text("ok")));
   EXPECT_EQ(refused.out(), "ok\r\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(exists("opened"));
@@ -196,7 +217,8 @@ class RecordingWindows final : public WindowSystem {
   bool destroyMenu(int32_t) override { return false; }
   bool insertMenuItem(int32_t, int32_t, const MenuItemSpec&) override { return false; }
   bool attachMenu(int32_t, int32_t) override { return false; }
-  int32_t messageBox(int32_t, std::string_view caption, std::string_view text, uint32_t style) override {
+  int32_t messageBox(int32_t, std::string_view caption, std::string_view text,
+                     uint32_t style) override {
     boxes.push_back(Box{std::string(caption), std::string(text), style});
     return answer;
   }
@@ -221,7 +243,12 @@ class DialogTest : public testing::Test {
 };
 
 Code dialog49(const std::string& text, double type, double buttons) {
-  return Code().fn(FnMessageDialog).expr(sys::text(text)).expr(number(type)).expr(number(buttons)).expr(number(0));
+  return Code()
+      .fn(FnMessageDialog)
+      .expr(sys::text(text))
+      .expr(number(type))
+      .expr(number(buttons))
+      .expr(number(0));
 }
 Code box48(const std::string& text, const std::string& caption, double flags) {
   return Code().fn(FnMessageBox).expr(sys::text(text)).expr(sys::text(caption)).expr(number(flags));
@@ -248,8 +275,8 @@ TEST_F(DialogTest, MessageBoxAnswersFollowTheDefaultButtonBits) {
     uint32_t flags;
     int expected;
   };
-  for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{0x101, 2}, Case{0x202, 5}, Case{0x203, 2}, Case{0x104, 7},
-                        Case{0x305, 4}, Case{0x30, 1}, Case{6, 0}, Case{0xF, 0}}) {
+  for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{0x101, 2}, Case{0x202, 5}, Case{0x203, 2},
+                        Case{0x104, 7}, Case{0x305, 4}, Case{0x30, 1}, Case{6, 0}, Case{0xF, 0}}) {
     Program run(Code().print(box48("t", "c", c.flags)));
     EXPECT_EQ(run.out(), std::to_string(c.expected) + "\r\n") << std::hex << c.flags;
   }
@@ -277,7 +304,8 @@ TEST_F(DialogTest, StatementsShowThroughTheWindowSystem) {
   const MessageDialogSpec& all = seen->dialogs[0];
   EXPECT_EQ(all.caption, "Demo");  // type 4 and above: the application title, no icon
   EXPECT_EQ(all.icon, MessageDialogSpec::Icon::None);
-  EXPECT_EQ(all.buttons, (std::vector<int32_t>{6, 7, 1, 2, 3, 4, 5, 8, MessageDialogSpec::kHelpButton}));
+  EXPECT_EQ(all.buttons,
+            (std::vector<int32_t>{6, 7, 1, 2, 3, 4, 5, 8, MessageDialogSpec::kHelpButton}));
   EXPECT_EQ(all.defaultButton, 1);
   EXPECT_EQ(all.escapeButton, 2);
 
@@ -314,9 +342,17 @@ TEST_F(DialogTest, StatementsShowThroughTheWindowSystem) {
 }
 
 TEST_F(DialogTest, ShowMessageHasTheApplicationTitleAsCaption) {
-  EventProgram run(Code(), {{"show", Code().sub(SubShowMessage).expr(sys::text("hello"))},
-                            {"box", Code().sub(SubMessageBox).expr(sys::text("t")).expr(sys::text("c")).expr(number(0x104))},
-                            {"dialog", Code().sub(SubMessageDialog).expr(sys::text("d")).expr(number(2.4)).expr(number(12)).expr(number(0))}});
+  EventProgram run(
+      Code(),
+      {{"show", Code().sub(SubShowMessage).expr(sys::text("hello"))},
+       {"box",
+        Code().sub(SubMessageBox).expr(sys::text("t")).expr(sys::text("c")).expr(number(0x104))},
+       {"dialog", Code()
+                      .sub(SubMessageDialog)
+                      .expr(sys::text("d"))
+                      .expr(number(2.4))
+                      .expr(number(12))
+                      .expr(number(0))}});
   auto windows = std::make_unique<RecordingWindows>();
   RecordingWindows* seen = windows.get();
   run.rt().windows = std::move(windows);
@@ -348,7 +384,12 @@ TEST_F(DialogTest, DialogsOfMessageBoxSetsFallBackOnTheMessageBox) {
 }
 
 TEST_F(DialogTest, WithoutAnswersOrWindowsADialogGivesZeroAndGoesOn) {
-  Program run(Code().print(dialog49("a", 0, 12)).print(box48("b", "c", 0)).sub(SubShowMessage).expr(sys::text("x")).print(text("end")));
+  Program run(Code()
+                  .print(dialog49("a", 0, 12))
+                  .print(box48("b", "c", 0))
+                  .sub(SubShowMessage)
+                  .expr(sys::text("x"))
+                  .print(text("end")));
   EXPECT_EQ(run.out(), "0\r\n0\r\nend\r\n") << run.err();
 }
 

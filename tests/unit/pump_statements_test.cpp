@@ -35,7 +35,9 @@ TimerObject& timerAt(Runtime& rt, int32_t index = 0) {
 Code countTick() {
   return setMemberE(KindTimer, 0, 3, {Code().append(member(KindTimer, 0, 3)).lng(1).tok(TokAdd)});
 }
-Code bindTick(uint16_t timer = 0) { return setMember(KindTimer, timer, 2, Code().positionOf("tick")); }
+Code bindTick(uint16_t timer = 0) {
+  return setMember(KindTimer, timer, 2, Code().positionOf("tick"));
+}
 
 void pumpFor(Runtime& rt, milliseconds span) {
   auto end = Clock::now() + span;
@@ -76,8 +78,9 @@ TEST(Timers, DeclaredTimerReadsItsDefaults) {
 }
 
 TEST(Timers, NoTickBeforeTheHandlerIsBoundNorWithoutProcessing) {
-  EventProgram run(Code().append(declareObject(KindTimer, 0)).append(setMemberE(KindTimer, 0, 0, {number(10)})),
-                   {{"tick", countTick()}, {"bind", bindTick()}});
+  EventProgram run(
+      Code().append(declareObject(KindTimer, 0)).append(setMemberE(KindTimer, 0, 0, {number(10)})),
+      {{"tick", countTick()}, {"bind", bindTick()}});
   ASSERT_EQ(run.status(), 0) << run.err();
   pumpFor(run.rt(), milliseconds(50));
   EXPECT_EQ(timerAt(run.rt()).userValue, 0);
@@ -89,7 +92,10 @@ TEST(Timers, NoTickBeforeTheHandlerIsBoundNorWithoutProcessing) {
 }
 
 TEST(Timers, IntervalZeroNeverFiresAndSettingOneHundredStartsIt) {
-  EventProgram run(Code().append(declareObject(KindTimer, 0)).append(setMemberE(KindTimer, 0, 0, {number(0)})).append(bindTick()),
+  EventProgram run(Code()
+                       .append(declareObject(KindTimer, 0))
+                       .append(setMemberE(KindTimer, 0, 0, {number(0)}))
+                       .append(bindTick()),
                    {{"tick", Code().print(text("tick")).append(countTick())},
                     {"hundred", setMemberE(KindTimer, 0, 0, {number(100)})}});
   Runtime& rt = run.rt();
@@ -107,7 +113,10 @@ TEST(Timers, IntervalZeroNeverFiresAndSettingOneHundredStartsIt) {
 }
 
 TEST(Timers, EnabledStopsAndRestartsTheCountdown) {
-  EventProgram run(Code().append(declareObject(KindTimer, 0)).append(setMemberE(KindTimer, 0, 0, {number(30)})).append(bindTick()),
+  EventProgram run(Code()
+                       .append(declareObject(KindTimer, 0))
+                       .append(setMemberE(KindTimer, 0, 0, {number(30)}))
+                       .append(bindTick()),
                    {{"tick", countTick()},
                     {"off", setMemberE(KindTimer, 0, 1, {number(0)})},
                     {"on", setMemberE(KindTimer, 0, 1, {number(1)})},
@@ -134,7 +143,10 @@ TEST(Timers, EnabledStopsAndRestartsTheCountdown) {
 TEST(Timers, SlowHandlerGetsOneTickAfterwardsNotABacklog) {
   // Interval 10 ms, a handler that takes 80 ms: one pass runs it once, and
   // the next pass once more, however many intervals went by.
-  EventProgram run(Code().append(declareObject(KindTimer, 0)).append(setMemberE(KindTimer, 0, 0, {number(10)})).append(bindTick()),
+  EventProgram run(Code()
+                       .append(declareObject(KindTimer, 0))
+                       .append(setMemberE(KindTimer, 0, 0, {number(10)}))
+                       .append(bindTick()),
                    {{"tick", Code().append(countTick()).sub(SubSleep).expr(Code().num(0.08))}});
   Runtime& rt = run.rt();
   ASSERT_TRUE(pumpUntilTicks(rt, 1));
@@ -144,8 +156,12 @@ TEST(Timers, SlowHandlerGetsOneTickAfterwardsNotABacklog) {
 }
 
 TEST(Timers, AnErrorInTheHandlerEndsOnlyThatTick) {
-  EventProgram run(Code().append(declareObject(KindTimer, 0)).append(setMemberE(KindTimer, 0, 0, {number(10)})).append(bindTick()),
-                   {{"tick", Code().append(countTick()).print(Code().lng(1).lng(0).tok(TokModulo))}});
+  EventProgram run(
+      Code()
+          .append(declareObject(KindTimer, 0))
+          .append(setMemberE(KindTimer, 0, 0, {number(10)}))
+          .append(bindTick()),
+      {{"tick", Code().append(countTick()).print(Code().lng(1).lng(0).tok(TokModulo))}});
   Runtime& rt = run.rt();
   ASSERT_TRUE(pumpUntilTicks(rt, 2));
   EXPECT_FALSE(rt.pendingEventError);
@@ -187,7 +203,8 @@ struct LoggedWindow {
   std::vector<WindowMessage> log;
 };
 
-Code message4(uint8_t statement, int32_t window, const Code& message, const Code& wParam, const Code& lParam) {
+Code message4(uint8_t statement, int32_t window, const Code& message, const Code& wParam,
+              const Code& lParam) {
   return Code().sub(statement).expr(Code().lng(window)).expr(message).expr(wParam).expr(lParam);
 }
 
@@ -197,11 +214,15 @@ Code message4(uint8_t statement, int32_t window, const Code& message, const Code
 TEST(WindowMessages, PostSendAndProcessFromAProgram) {
   HandleTable probe;
   const int32_t first = probe.allocate(HandleType::Window, 0);
-  EventProgram run(Code(), {{"post", message4(SubPostMessage, first, Code().lng(0x400), Code().lng(5), Code().num(4294967295.0))},
-                            {"send", message4(SubSendMessage, first, Code().lng(0x402), Code().lng(1), Code().lng(2))},
-                            {"other", message4(SubSendMessage, first + 400, Code().lng(0x402), Code().lng(1), Code().lng(2))},
-                            {"process", Code().sub(SubProcessMessages)},
-                            {"proc", Code().print(Code().append(calls::param(3, 1)))}});
+  EventProgram run(
+      Code(),
+      {{"post", message4(SubPostMessage, first, Code().lng(0x400), Code().lng(5),
+                         Code().num(4294967295.0))},
+       {"send", message4(SubSendMessage, first, Code().lng(0x402), Code().lng(1), Code().lng(2))},
+       {"other",
+        message4(SubSendMessage, first + 400, Code().lng(0x402), Code().lng(1), Code().lng(2))},
+       {"process", Code().sub(SubProcessMessages)},
+       {"proc", Code().print(Code().append(calls::param(3, 1)))}});
   Runtime& rt = run.rt();
   LoggedWindow window(rt, run.position("proc"));
   ASSERT_EQ(window.handle, first);
@@ -228,7 +249,8 @@ TEST(WindowMessages, ErrorOfAnUntrappedProcedureIsRaisedByTheStatementThatPumped
     Code main = message4(statement, first, Code().lng(0x400), Code().lng(0), Code().lng(0));
     if (statement == SubPostMessage) main.sub(SubProcessMessages);
     main.print(text("not reached"));
-    EventProgram run(Code(), {{"main", main}, {"proc", Code().print(Code().lng(1).lng(0).tok(TokModulo))}});
+    EventProgram run(Code(),
+                     {{"main", main}, {"proc", Code().print(Code().lng(1).lng(0).tok(TokModulo))}});
     Runtime& rt = run.rt();
     LoggedWindow window(rt, run.position("proc"));
     try {
@@ -246,8 +268,10 @@ TEST(WindowMessages, ErrorOfAnUntrappedProcedureIsRaisedByTheStatementThatPumped
 TEST(WindowMessages, PumpedQuitSetsTheTerminatedFlagAndIsNotDispatched) {
   HandleTable probe;
   const int32_t first = probe.allocate(HandleType::Window, 0);
-  EventProgram run(Code(), {{"quit", message4(SubPostMessage, first, Code().lng(18), Code().lng(3), Code().lng(0))},
-                            {"process", Code().sub(SubProcessMessages)}});
+  EventProgram run(
+      Code(),
+      {{"quit", message4(SubPostMessage, first, Code().lng(18), Code().lng(3), Code().lng(0))},
+       {"process", Code().sub(SubProcessMessages)}});
   Runtime& rt = run.rt();
   LoggedWindow window(rt);
   ASSERT_TRUE(run.call("quit"));
@@ -297,7 +321,8 @@ TEST(WindowMessages, OperandsOutsideThirtyTwoBitsRaiseInvalidOp) {
 }
 
 TEST(LastMousePosition, FunctionsTwentyAndTwentyOneReadIt) {
-  EventProgram run(Code(), {{"show", Code().print(Code().fn(FnLastMouseX)).print(Code().fn(FnLastMouseY))}});
+  EventProgram run(
+      Code(), {{"show", Code().print(Code().fn(FnLastMouseX)).print(Code().fn(FnLastMouseY))}});
   Runtime& rt = run.rt();
   ASSERT_TRUE(run.call("show"));
   rt.events.lastMousePosition = {12, -5};

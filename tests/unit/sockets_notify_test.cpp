@@ -111,7 +111,8 @@ TEST_F(SocketNotify, ConnectWriteReadAndCloseFollowTheReenablingRules) {
   int32_t handle = asyncSocket(kAll);
   // The connect returns at once; its outcome is the connect event, and a
   // connected socket is writable.
-  int32_t connected = sockets.connect(handle, Sockets::kFamilyInet, kLoopbackAddress, server.port, rules);
+  int32_t connected =
+      sockets.connect(handle, Sockets::kFamilyInet, kLoopbackAddress, server.port, rules);
   if (connected != 0) {
     EXPECT_EQ(sockets.lastError(), EWOULDBLOCK);
   }
@@ -177,7 +178,8 @@ TEST_F(SocketNotify, WriteIsPostedAgainAfterASendThatWouldBlock) {
   // Sends are partial or refused once the buffers are full; none waits.
   std::string block(65536, 'z');
   int32_t sent = 0;
-  for (int k = 0; k < 10000 && sent >= 0; ++k) sent = sockets.send(handle, block.data(), 65536, rules);
+  for (int k = 0; k < 10000 && sent >= 0; ++k)
+    sent = sockets.send(handle, block.data(), 65536, rules);
   ASSERT_EQ(sent, -1);
   EXPECT_EQ(sockets.lastError(), EAGAIN);
   EXPECT_TRUE(settle().empty());
@@ -246,8 +248,9 @@ int32_t registerFormWindow(Runtime& rt, CodePosition handler) {
   int32_t window = rt.handles.allocate(HandleType::Window, 0);
   rt.events.formWindows[0] = window;
   rt.pump.setProcedure(window, [&rt, handler](const WindowMessage& m) {
-    std::vector<EventArgument> arguments = {EventArgument::ofNumber(m.window), EventArgument::ofNumber(m.message),
-                                            EventArgument::ofNumber(m.wParam), EventArgument::ofNumber(m.lParam)};
+    std::vector<EventArgument> arguments = {
+        EventArgument::ofNumber(m.window), EventArgument::ofNumber(m.message),
+        EventArgument::ofNumber(m.wParam), EventArgument::ofNumber(m.lParam)};
     dispatchEvent(rt, handler, arguments, EventMode::Untrapped);
     return 0;
   });
@@ -265,9 +268,12 @@ Code notifySetup(double message, double events) {
 TEST(SocketNotifyMembers, ConnectNotifiesTheFormsWindowProcedure) {
   Listener server;
   Code connect = net::let(0, net::sk(11, {net::text("127.0.0.1"), net::lit(server.port)}));
-  EventProgram run(notifySetup(1025, 16 | 1), {{"connect", Code().append(connect).print(net::v(0))},
-                                               {"proc", Code().print(Code().append(calls::param(3, 1))).print(Code().append(calls::param(3, 3)))},
-                                               {"process", Code().sub(SubProcessMessages)}});
+  EventProgram run(
+      notifySetup(1025, 16 | 1),
+      {{"connect", Code().append(connect).print(net::v(0))},
+       {"proc",
+        Code().print(Code().append(calls::param(3, 1))).print(Code().append(calls::param(3, 3)))},
+       {"process", Code().sub(SubProcessMessages)}});
   Runtime& rt = run.rt();
   ASSERT_EQ(run.status(), 0) << run.err();
   registerFormWindow(rt, run.position("proc"));
@@ -281,7 +287,8 @@ TEST(SocketNotifyMembers, ConnectNotifiesTheFormsWindowProcedure) {
   // the connect event reaches the procedure.
   int32_t handle = rt.objects.sockets[0]->words[2];
   std::string out = run.out();
-  EXPECT_TRUE(out.rfind("-1\r\n", 0) == 0 || out.rfind(std::to_string(handle) + "\r\n", 0) == 0) << out;
+  EXPECT_TRUE(out.rfind("-1\r\n", 0) == 0 || out.rfind(std::to_string(handle) + "\r\n", 0) == 0)
+      << out;
   EXPECT_NE(out.find("1025\r\n16\r\n"), std::string::npos) << out;
   EXPECT_TRUE(rt.sockets.isNonBlocking(handle));
   int peer = server.accept();
@@ -299,7 +306,8 @@ TEST(SocketNotifyMembers, WithoutAFormOrBelowMessage1025TheConnectBlocks) {
   Listener server;
   for (double message : {1025.0, 1024.0}) {
     Code connect = net::let(0, net::sk(11, {net::text("127.0.0.1"), net::lit(server.port)}));
-    EventProgram run(notifySetup(message, 63), {{"connect", Code().append(connect).print(net::v(0))}});
+    EventProgram run(notifySetup(message, 63),
+                     {{"connect", Code().append(connect).print(net::v(0))}});
     Runtime& rt = run.rt();
     if (message < 1025) registerFormWindow(rt, 0);  // a form, but no notification asked for
     ASSERT_TRUE(run.call("connect"));
