@@ -70,16 +70,16 @@ namespace carrier {
   /* File system, environment and system */                                                                                             \
   X(8,   FnArgCount,          "",     Number, fnArgCount,                    "the count of command-line arguments")                     \
   X(9,   FnArg,               "E",    String, fnArg,                         "command-line entry truncated n (0 the program path)")     \
-  X(20,  FnLastMouseX,        "",     Number, operandsOnly<FnLastMouseX>,    "X of the last mouse event of a window")                   \
-  X(21,  FnLastMouseY,        "",     Number, operandsOnly<FnLastMouseY>,    "Y of the last mouse event of a window")                   \
+  X(20,  FnLastMouseX,        "",     Number, fnLastMouseX,                  "X of the last mouse event of a window")                   \
+  X(21,  FnLastMouseY,        "",     Number, fnLastMouseY,                  "Y of the last mouse event of a window")                   \
   X(22,  FnFileExists,        "E",    Number, fnFileExists,                  "1 when the file exists")                                  \
   X(23,  FnDirExists,         "E",    Number, fnDirExists,                   "1 when the directory exists")                             \
   X(38,  FnScreenWidth,       "",     Number, operandsOnly<FnScreenWidth>,   "the screen width in pixels")                              \
   X(39,  FnScreenHeight,      "",     Number, operandsOnly<FnScreenHeight>,  "the screen height in pixels")                             \
   X(40,  FnScreenCursor,      "",     Number, operandsOnly<FnScreenCursor>,  "the application's screen cursor number")                  \
   X(41,  FnCurrentDir,        "",     String, fnCurrentDir,                  "the current directory")                                   \
-  X(48,  FnMessageBox,        "EEE",  Number, operandsOnly<FnMessageBox>,    "message box text, caption, flags: button pressed")        \
-  X(49,  FnMessageDialog,     "EEEE", Number, operandsOnly<FnMessageDialog>, "message dialog text, type, buttons, help")                \
+  X(48,  FnMessageBox,        "EEE",  Number, fnMessageBox,                  "message box text, caption, flags: button pressed")        \
+  X(49,  FnMessageDialog,     "EEEE", Number, fnMessageDialog,               "message dialog text, type, buttons, help")                \
   X(50,  FnStdInHandle,       "",     Number, fnStdInHandle,                 "the standard input handle")                               \
   X(53,  FnIsConsole,         "",     Number, fnIsConsole,                   "1 for a console application")                             \
   X(68,  FnStdOutHandle,      "",     Number, fnStdOutHandle,                "the standard output handle")                              \

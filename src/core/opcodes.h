@@ -80,7 +80,7 @@ using CodeTable = std::array<CodeInfo, 256>;
 // X(code, Name, operands, flags, handler, effect)
 #define CARRIER_SUBSTATEMENTS(X)                                                                                                                            \
   X(0,  SubDeclare,              "*",       kNoFlags,       execDeclare,                      "b keep, b shape (1 single, 3 array), then the shape's form") \
-  X(1,  SubShowMessage,          "E",       kNoFlags,       operandsOnly<SubShowMessage>,     "show the text in the message dialog")                        \
+  X(1,  SubShowMessage,          "E",       kNoFlags,       execShowMessage,                  "show the text in the message dialog")                        \
   X(2,  SubPrint,                "Eb",      kNoFlags,       execPrint,                        "write E to the console; b != 11 ends the line")              \
   X(3,  SubCall,                 "*",       kPostCallCheck, execCall,                         "b n, p target, n argument items, post-call check")           \
   X(4,  SubJumpIfFalse,          "Ed",      kNoFlags,       execJumpIfFalse,                  "jump by d when E is 0")                                      \
@@ -116,15 +116,15 @@ using CodeTable = std::array<CodeInfo, 256>;
   X(35, SubPageCopy,             "EE",      kNoFlags,       execPageCopy,                     "copy console screen pages")                                  \
   X(36, SubPokeScreen,           "EE",      kNoFlags,       execPokeScreen,                   "write a console screen byte")                                \
   X(37, SubPlaySound,            "EE",      kNoFlags,       operandsOnly<SubPlaySound>,       "play or stop a sound file")                                  \
-  X(38, SubProcessMessages,      "",        kNoFlags,       operandsOnly<SubProcessMessages>, "process pending window messages")                            \
-  X(41, SubMessageBox,           "EEE",     kNoFlags,       operandsOnly<SubMessageBox>,      "message box, result discarded")                              \
-  X(42, SubRemoveMessage,        "EE",      kNoFlags,       operandsOnly<SubRemoveMessage>,   "remove one pending message")                                 \
+  X(38, SubProcessMessages,      "",        kNoFlags,       execProcessMessages,              "process pending window messages")                            \
+  X(41, SubMessageBox,           "EEE",     kNoFlags,       execMessageBox,                   "message box, result discarded")                              \
+  X(42, SubRemoveMessage,        "EE",      kNoFlags,       execRemoveMessage,                "remove one pending message")                                 \
   X(43, SubCopyMemory,           "EEE",     kNoFlags,       execCopyMemory,                   "copy E3 bytes from address E2 to address E1")                \
-  X(44, SubMessageDialog,        "EEEE",    kNoFlags,       operandsOnly<SubMessageDialog>,   "message dialog, result discarded")                           \
+  X(44, SubMessageDialog,        "EEEE",    kNoFlags,       execMessageDialog,                "message dialog, result discarded")                           \
   X(45, SubStoreValueA,          "E",       kNoFlags,       execStoreValueA,                  "set ValueRegisterA")                                         \
   X(46, SubStoreValueB,          "E",       kNoFlags,       execStoreValueB,                  "set ValueRegisterB")                                         \
-  X(47, SubSendMessage,          "EEEE",    kNoFlags,       operandsOnly<SubSendMessage>,     "send a window message")                                      \
-  X(48, SubPostMessage,          "EEEE",    kNoFlags,       operandsOnly<SubPostMessage>,     "post a window message")                                      \
+  X(47, SubSendMessage,          "EEEE",    kNoFlags,       execSendMessage,                  "send a window message")                                      \
+  X(48, SubPostMessage,          "EEEE",    kNoFlags,       execPostMessage,                  "post a window message")                                      \
   X(49, SubPrintPage,            "EEb",     kNoFlags,       execPrintPage,                    "write to a console screen page or the console")              \
   X(50, SubPokePage,             "EEE",     kNoFlags,       execPokePage,                     "write a screen-page byte")                                   \
   X(51, SubPortOutWord,          "EE",      kNoFlags,       execPortOutWord,                  "write 16 bits to an I/O port")                               \

@@ -38,6 +38,8 @@ class WindowSystem;
 class SpeakerTone;
 class ObjectAccess;
 class ExternalCalls;
+struct EventState;
+struct ApplicationState;
 
 // An expression's value: a number and a string; the ResultKind says which.
 struct EvalResult {
@@ -53,6 +55,8 @@ struct RuntimePolicy {
   int32_t socketWaitMs = -1;   // blocking socket calls fail after this long (-1: wait as the system does)
   int32_t socketLimit = -1;    // sockets open at one time (-1: as many as the system gives)
   int64_t stepBudget = -1;     // statements to run before stopping (-1: no limit)
+  bool endProcess = true;      // ending "at once" ends the process (else only the run, as the
+                               // terminate statement does: in-process tests and fuzzing)
 };
 
 // The standard handles of a run: the process's own, or strings in tests.
@@ -102,6 +106,8 @@ class Runtime {
   std::unique_ptr<HandleTable> handleTable_;
   std::unique_ptr<MessagePump> messagePump_;
   std::unique_ptr<SystemMetrics> systemMetrics_;
+  std::unique_ptr<EventState> eventState_;
+  std::unique_ptr<ApplicationState> applicationState_;
   std::unique_ptr<ObjectTables> objectTables_;
   std::unique_ptr<ConsoleHost> consoleHost_;
   std::unique_ptr<Crt> crt_;
@@ -121,6 +127,8 @@ class Runtime {
   std::unique_ptr<Audio> audio;           // wave sounds and the speaker tone
   std::unique_ptr<Automation> automation; // automation servers
   std::exception_ptr pendingEventError;   // an untrapped handler's error, until re-raised
+  EventState& events;                     // guards, the last mouse position, the hook, callbacks
+  ApplicationState& application;          // the application object: title, hints, help, icon
 
   ObjectTables& objects;    // object tables, fixed tables, stream and string-list scratch
 

@@ -6,6 +6,8 @@
 #include "exec/external_calls.h"
 #include "exec/object_access.h"
 #include "external/unavailable_calls.h"
+#include "objects/application.h"
+#include "objects/event_state.h"
 #include "objects/table_object_access.h"
 #include "objects/object_tables.h"
 #include "platform/audio.h"
@@ -27,6 +29,8 @@ Runtime::Runtime(HostIo hostIo)
       handleTable_(std::make_unique<HandleTable>()),
       messagePump_(std::make_unique<MessagePump>(*handleTable_)),
       systemMetrics_(std::make_unique<SystemMetrics>()),
+      eventState_(std::make_unique<EventState>()),
+      applicationState_(std::make_unique<ApplicationState>()),
       objectTables_(std::make_unique<ObjectTables>()),
       consoleHost_(std::make_unique<ConsoleHost>(hostIo.out, hostIo.in)),
       crt_(std::make_unique<Crt>()),
@@ -40,6 +44,8 @@ Runtime::Runtime(HostIo hostIo)
       metrics(*systemMetrics_),
       audio(makeConsoleAudio()),
       automation(makeConsoleAutomation()),
+      events(*eventState_),
+      application(*applicationState_),
       objects(*objectTables_),
       io(hostIo),
       console(*consoleHost_),

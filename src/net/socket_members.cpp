@@ -22,11 +22,13 @@
 
 #include "core/runtime.h"
 #include "expr/evaluator.h"
+#include "objects/event_state.h"
 #include "objects/members.h"
 #include "objects/object_instance.h"
 #include "core/object_kinds.h"
 #include "objects/object_tables.h"
 #include "objects/socket_record.h"
+#include "platform/handles.h"
 #include "platform/sockets.h"
 
 namespace carrier {
@@ -114,16 +116,36 @@ uint32_t hostAddress(const std::string& host, const SocketRules& rules) {
   return kLoopbackAddress;
 }
 
+// The first notification message number: below it a connect asks for no
+// notification.
+constexpr int32_t kFirstNotifyMessage = 1025;
+
+// The window that a connect of the record notifies: the window of the form
+// word 8 names, when word 6 asks for notification; 0 otherwise, and also
+// when word 8 names no form with a window (the connect then stays a
+// blocking one).
+int32_t notifyWindow(Runtime& rt, SocketRecord& record) {
+  if (word(record, SocketRecord::kNotifyMessage) < kFirstNotifyMessage) return 0;
+  int32_t window = rt.events.formWindow(word(record, SocketRecord::kNotifyForm));
+  return rt.handles.typeOf(window) == HandleType::Window ? window : 0;
+}
+
 // Creates a socket (word 2 := its handle) and connects it to the host and
-// port. The handle, or -1 when the connection fails.
+// port. The handle, or -1 when the connection fails. With a notify window
+// the socket is non-blocking and watched before it connects: the connect
+// then normally gives -1 at once and its outcome arrives as the connect
+// event.
 int32_t connectTo(Runtime& rt, SocketRecord& record, int32_t family, const std::string& host,
-                  std::optional<int32_t> port) {
+                  std::optional<int32_t> port, int32_t notify = 0) {
   SocketRules rules = rulesOf(rt);
   uint32_t address = hostAddress(host, rules);
   Sockets& sockets = rt.sockets;
   int32_t handle = sockets.create(family, word(record, SocketRecord::kSocketType),
                                   word(record, SocketRecord::kProtocol), rules);
   word(record, SocketRecord::kHandle) = handle;
+  if (notify != 0 && handle != kFailure)
+    sockets.notifyAsync(handle, notify, static_cast<uint32_t>(word(record, SocketRecord::kNotifyMessage)),
+                        word(record, SocketRecord::kNotifyEvents));
   if (!port) return kFailure;
   rt.flushOutput();
   return sockets.connect(handle, family, address, *port, rules) == 0 ? handle : kFailure;
@@ -211,10 +233,8 @@ void connectValue(Runtime& rt, Evaluation& ev, int32_t index) {
   std::string host = memberText(rt);
   std::optional<int32_t> port = portOperand(rt, Conversion::Round);
   SocketRecord& record = socketRecord(rt, index);
-  // FIXME: a notification message (word 6 from 1025 on) asks for the
-  // connection's events as window messages to the form of word 8; until
-  // forms exist such a connect completes as a plain one.
-  ev.pushNumber(connectTo(rt, record, word(record, SocketRecord::kAddressFamily), host, port));
+  ev.pushNumber(connectTo(rt, record, word(record, SocketRecord::kAddressFamily), host, port,
+                          notifyWindow(rt, record)));
 }
 
 void receiveLineValue(Runtime& rt, Evaluation& ev, int32_t index) {

@@ -7,6 +7,8 @@
 #include "data/string_list_members.h"
 #include "net/socket_members.h"
 #include "core/object_kinds.h"
+#include "objects/application.h"
+#include "objects/timer_members.h"
 #include "objects/win32_records.h"
 
 namespace carrier {
@@ -15,10 +17,12 @@ namespace {
 constexpr KindRegistration kRegistrations[] = {
     {KindFileStream, &fileStreamMembers, nullptr},
     {KindMemoryStream, &memoryStreamMembers, createMemoryStream},
+    {KindTimer, &timerMembers, createTimer},
     {KindSocket, &socketMembers, nullptr},
     {KindRect, &rectMembers, nullptr},
     {KindNotifyIconData, &notifyIconMembers, nullptr},
     {KindStringList, &stringListMembers, createStringList},
+    {KindApplication, &applicationMembers, nullptr},
 };
 
 using KindArray = std::array<ObjectKindInfo, 256>;

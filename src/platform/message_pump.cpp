@@ -201,6 +201,11 @@ size_t MessagePump::processPending() {
     WindowMessage message = queue_.front();
     queue_.pop_front();
     ++handled;
+    if (message.message == kQuitMessage) {
+      terminated_ = true;
+      quitCode_ = message.wParam;
+      continue;
+    }
     auto found = message.window == 0 ? procedures_.end() : procedures_.find(message.window);
     if (found == procedures_.end()) continue;
     std::shared_ptr<WindowProcedure> procedure = found->second;

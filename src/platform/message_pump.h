@@ -94,6 +94,14 @@ class MessagePump {
   size_t remove(int32_t window, uint32_t message);
   size_t queued() const { return queue_.size(); }
 
+  // --- Quitting. WM_QUIT is never dispatched: a pumped one (posted to the
+  // thread or a window) sets the terminated flag, which stays set.
+  static constexpr uint32_t kQuitMessage = 18;
+  // Posts WM_QUIT for the thread with the exit code as its wParam.
+  void postQuit(int32_t exitCode) { queue_.push_back(WindowMessage{0, kQuitMessage, exitCode, 0}); }
+  bool terminated() const { return terminated_; }
+  int32_t quitCode() const { return quitCode_; }
+
   // --- Timers: callbacks run while pumping, at most once per pass, never
   // inside their own run. Intervals below 10 ms are 10 ms, as the platform
   // has it. Ids are above 0; killTimer gives false for an id not alive.
@@ -107,7 +115,8 @@ class MessagePump {
 
   // Handles everything pending once and returns: the driver's events, the
   // messages queued now (dispatched to their procedures; thread messages
-  // are dropped, as a dispatch does), the due timers, the ready watches.
+  // are dropped, as a dispatch does; WM_QUIT sets the terminated flag), the
+  // due timers, the ready watches.
   // Gives how many were handled.
   size_t processPending();
 
@@ -152,6 +161,8 @@ class MessagePump {
   std::map<int32_t, Watch> watches_;
   int32_t nextTimer_ = 1;
   int32_t nextWatch_ = 1;
+  bool terminated_ = false;
+  int32_t quitCode_ = 0;
 };
 
 }  // namespace carrier

@@ -157,6 +157,10 @@ void pauseMilliseconds(uint32_t milliseconds) {
   }
 }
 
+void exitProcessNow(int status) {
+  ::_exit(status);
+}
+
 int standardHandleFd(int32_t handle) {
   switch (handle) {
     case kStdInputHandle: return 0;
@@ -193,7 +197,18 @@ int32_t ProcessTable::start(std::string_view commandLine) {
     }
     if (program.empty()) return 0;
   }
+  return spawn(program, arguments);
+}
 
+int32_t ProcessTable::startArguments(std::vector<std::string> arguments) {
+  reap();
+  if (arguments.empty() || arguments[0].empty()) return 0;
+  std::string program = findProgram(arguments[0]);
+  if (program.empty()) return 0;
+  return spawn(program, arguments);
+}
+
+int32_t ProcessTable::spawn(const std::string& program, std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

@@ -30,6 +30,10 @@ std::string findProgram(std::string_view name);
 // the pause short).
 void pauseMilliseconds(uint32_t milliseconds);
 
+// Ends the process at once with the status: no destructor, no atexit
+// handler and no library clean-up runs (a graphical library's among them).
+[[noreturn]] void exitProcessNow(int status);
+
 // The identifier of this process.
 int processId();
 
@@ -63,6 +67,9 @@ class ProcessTable {
   // standard handles, and no other inherited descriptor. Returns the new
   // child's handle, or 0 when it cannot be started.
   int32_t start(std::string_view commandLine);
+  // Starts the program named by arguments[0] (searched on PATH) with exactly
+  // these arguments, nothing split or interpreted; the handle or 0.
+  int32_t startArguments(std::vector<std::string> arguments);
   // Waits until the child ends; returns its exit code (-1 for an unknown handle).
   int wait(int32_t handle);
   // The child of a handle, brought up to date; null for an unknown handle.
@@ -72,6 +79,7 @@ class ProcessTable {
 
  private:
   ChildProcess* lookup(int32_t handle);
+  int32_t spawn(const std::string& program, std::vector<std::string>& arguments);
   std::vector<ChildProcess> children_;
   int32_t nextHandle_ = 0x100;
 };

@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/win_errors.h"
+
 namespace carrier {
 namespace {
 
@@ -47,6 +49,8 @@ int64_t monotonicMs() {
 }  // namespace
 
 Sockets::~Sockets() {
+  for (auto& [handle, async] : async_)
+    if (async.watch != 0 && pump_ != nullptr) pump_->unwatch(async.watch);
   for (auto& [handle, entry] : open_) ::close(entry.fd);
 }
 
@@ -147,6 +151,25 @@ int32_t Sockets::connect(int32_t handle, int32_t family, uint32_t address, int32
   if (rules.loopbackOnly && !isLoopback(address)) return fail(EACCES);
   sockaddr_in remote = inetAddress(family, address, port);
   const int fd = entry->fd;
+  if (entry->nonBlocking) {
+    // The outcome arrives as the connect event.
+    int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&remote), sizeof remote);
+    int error = result == 0 ? 0 : errno;
+    AsyncSelect& async = async_.at(handle);
+    if (error == 0 || error == EINPROGRESS || error == EINTR) {
+      async.connecting = true;
+      updateWatch(handle);
+      if (error == 0) {
+        lastError_ = 0;
+        return 0;
+      }
+      return fail(EWOULDBLOCK);
+    }
+    postEvent(handle, async, kNotifyConnect, error);
+    async.ended = true;
+    updateWatch(handle);
+    return fail(error);
+  }
   const bool limited = rules.waitLimitMs >= 0;
   int flags = 0;
   if (limited) {
@@ -185,11 +208,13 @@ int32_t Sockets::accept(int32_t handle, const SocketRules& rules) {
   const Entry* entry = find(handle);
   if (entry == nullptr) return kFailure;
   if (full(rules)) return fail(EMFILE);
-  if (!waitFor(entry->fd, POLLIN, rules)) return kFailure;
+  if (!entry->nonBlocking && !waitFor(entry->fd, POLLIN, rules)) return kFailure;
   int fd;
   do fd = ::accept4(entry->fd, nullptr, nullptr, SOCK_CLOEXEC);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(errno);
+  int error = errno;
+  rearm(handle, kNotifyAccept);
+  if (fd < 0) return fail(error);
   return keep(fd, entry->stream);
 }
 
@@ -219,12 +244,14 @@ int32_t Sockets::receive(int32_t handle, void* into, int32_t count, bool peek,
   if (entry == nullptr) return kFailure;
   if (count < 0) return fail(EINVAL);
   if (count == 0) return 0;
-  if (!waitFor(entry->fd, POLLIN, rules)) return kFailure;
+  if (!entry->nonBlocking && !waitFor(entry->fd, POLLIN, rules)) return kFailure;
   int flags = (peek ? MSG_PEEK : 0) | (rules.waitLimitMs >= 0 ? MSG_DONTWAIT : 0);
   ssize_t received;
   do received = ::recv(entry->fd, into, static_cast<size_t>(count), flags);
   while (received < 0 && errno == EINTR);
-  if (received < 0) return fail(errno);
+  int error = errno;
+  rearm(handle, kNotifyRead);
+  if (received < 0) return fail(error);
   lastError_ = 0;
   return static_cast<int32_t>(received);
 }
@@ -234,6 +261,13 @@ void Sockets::receiveLine(int32_t handle, std::string& line, const SocketRules& 
   if (entry == nullptr) return;
   const int fd = entry->fd;
   const int wait = rules.waitLimitMs >= 0 ? MSG_DONTWAIT : 0;
+  // A non-blocking socket reads what is there; the read is armed again.
+  SocketRules rulesHere = rules;
+  if (entry->nonBlocking) {
+    rulesHere.waitLimitMs = -1;
+    rearm(handle, kNotifyRead);
+  }
+  const SocketRules& lineRules = rulesHere;
   auto receiveInto = [&](void* into, size_t count, int flags) {
     ssize_t received;
     do received = ::recv(fd, into, count, flags);
@@ -245,7 +279,7 @@ void Sockets::receiveLine(int32_t handle, std::string& line, const SocketRules& 
   if (!entry->stream) {
     // Every receive takes one datagram: one byte of each, as the bytes come.
     while (true) {
-      if (!waitFor(fd, POLLIN, rules)) return;
+      if (!waitFor(fd, POLLIN, lineRules)) return;
       char byte;
       if (receiveInto(&byte, 1, wait) <= 0) return;
       line.push_back(byte);
@@ -258,7 +292,7 @@ void Sockets::receiveLine(int32_t handle, std::string& line, const SocketRules& 
   // after one-byte receives.
   size_t window = kFirstLineWindow;
   while (true) {
-    if (!waitFor(fd, POLLIN, rules)) return;
+    if (!waitFor(fd, POLLIN, lineRules)) return;
     if (lineScratch_.size() < window) lineScratch_.resize(window);
     ssize_t seen = receiveInto(lineScratch_.data(), window, MSG_PEEK | wait);
     if (seen <= 0) return;
@@ -280,13 +314,18 @@ int32_t Sockets::send(int32_t handle, const void* from, int32_t count, const Soc
   const Entry* entry = find(handle);
   if (entry == nullptr) return kFailure;
   if (count < 0) return fail(EINVAL);
-  if (!waitFor(entry->fd, POLLOUT, rules)) return kFailure;
+  if (!entry->nonBlocking && !waitFor(entry->fd, POLLOUT, rules)) return kFailure;
   // No SIGPIPE: a send to a closed connection is a failure like any other.
   int flags = MSG_NOSIGNAL | (rules.waitLimitMs >= 0 ? MSG_DONTWAIT : 0);
   ssize_t sent;
   do sent = ::send(entry->fd, from, static_cast<size_t>(count), flags);
   while (sent < 0 && errno == EINTR);
-  if (sent < 0) return fail(errno);
+  if (sent < 0) {
+    int error = errno;
+    // A send that would block arms the write event: it says when to go on.
+    if (error == EAGAIN || error == EWOULDBLOCK) rearm(handle, kNotifyWrite);
+    return fail(error);
+  }
   lastError_ = 0;
   return static_cast<int32_t>(sent);
 }
@@ -297,9 +336,127 @@ void Sockets::close(int32_t handle) {
     lastError_ = ENOTSOCK;
     return;
   }
+  stopNotifying(handle);
   ::close(it->second.fd);
   open_.erase(it);
   lastError_ = 0;
+}
+
+// ---- asynchronous notification ----
+
+bool Sockets::notifyAsync(int32_t handle, int32_t window, uint32_t message, int32_t events) {
+  auto it = open_.find(handle);
+  if (it == open_.end() || pump_ == nullptr) return false;
+  Entry& entry = it->second;
+  int flags = ::fcntl(entry.fd, F_GETFL);
+  if (flags < 0 || ::fcntl(entry.fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+  entry.nonBlocking = true;
+  stopNotifying(handle);
+  AsyncSelect& async = async_[handle];
+  async.window = window;
+  async.message = message;
+  async.mask = events;
+  async.armed = kNotifyRead | kNotifyWrite | kNotifyAccept | kNotifyConnect | kNotifyClose;
+  updateWatch(handle);
+  return true;
+}
+
+void Sockets::stopNotifying(int32_t handle) {
+  auto it = async_.find(handle);
+  if (it == async_.end()) return;
+  if (it->second.watch != 0 && pump_ != nullptr) pump_->unwatch(it->second.watch);
+  async_.erase(it);
+}
+
+void Sockets::postEvent(int32_t handle, AsyncSelect& async, int32_t event, int error) {
+  async.armed &= ~event;
+  if ((async.mask & event) == 0 || pump_ == nullptr) return;
+  int32_t code = windowsSocketError(error);
+  pump_->post(WindowMessage{async.window, async.message, handle,
+                            static_cast<int32_t>(static_cast<uint32_t>(event) |
+                                                 (static_cast<uint32_t>(code) << 16))});
+}
+
+void Sockets::rearm(int32_t handle, int32_t event) {
+  auto it = async_.find(handle);
+  if (it == async_.end() || (it->second.armed & event) != 0) return;
+  it->second.armed |= event;
+  updateWatch(handle);
+}
+
+void Sockets::updateWatch(int32_t handle) {
+  auto it = async_.find(handle);
+  auto entry = open_.find(handle);
+  if (it == async_.end() || entry == open_.end() || pump_ == nullptr) return;
+  AsyncSelect& async = it->second;
+  const int fd = entry->second.fd;
+  uint32_t events = 0;
+  if (async.connecting) {
+    events = kWatchWritable;
+  } else if (!async.ended) {
+    int listening = 0;
+    socklen_t length = sizeof listening;
+    ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length);
+    // Readable is looked at while the event it would post is armed: the
+    // accept event on a listening socket, else the read event (a close is
+    // seen after the data before it has been received).
+    int32_t readEvent = listening != 0 ? kNotifyAccept : kNotifyRead;
+    int32_t readMask = listening != 0 ? kNotifyAccept : kNotifyRead | kNotifyClose;
+    if ((async.armed & readEvent) != 0 && (async.mask & readMask) != 0) events |= kWatchReadable;
+    if (listening == 0 && (async.armed & async.mask & kNotifyWrite) != 0) events |= kWatchWritable;
+  }
+  if (async.watch != 0 && events == async.watched) return;
+  if (async.watch != 0) pump_->unwatch(async.watch);
+  async.watch = 0;
+  async.watched = events;
+  if (events != 0)
+    async.watch = pump_->watch(fd, events, [this, handle](int, uint32_t ready) { onReady(handle, ready); });
+}
+
+void Sockets::onReady(int32_t handle, uint32_t ready) {
+  auto it = async_.find(handle);
+  auto entry = open_.find(handle);
+  if (it == async_.end() || entry == open_.end()) return;
+  AsyncSelect& async = it->second;
+  const int fd = entry->second.fd;
+  if (async.connecting) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+    async.connecting = false;
+    postEvent(handle, async, kNotifyConnect, error);
+    if (error != 0)
+      async.ended = true;
+    else if ((async.armed & kNotifyWrite) != 0)
+      postEvent(handle, async, kNotifyWrite, 0);
+    updateWatch(handle);
+    return;
+  }
+  if ((ready & kWatchWritable) != 0 && (async.armed & kNotifyWrite) != 0)
+    postEvent(handle, async, kNotifyWrite, 0);
+  if ((ready & (kWatchReadable | kWatchError)) != 0 && !async.ended) {
+    int listening = 0;
+    socklen_t length = sizeof listening;
+    ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length);
+    if (listening != 0) {
+      if ((async.armed & kNotifyAccept) != 0) postEvent(handle, async, kNotifyAccept, 0);
+    } else {
+      char byte;
+      ssize_t seen;
+      do seen = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+      while (seen < 0 && errno == EINTR);
+      int error = seen < 0 ? errno : 0;
+      if (seen > 0) {
+        // Data: the read event, armed again by the next receive.
+        postEvent(handle, async, kNotifyRead, 0);
+      } else if (seen == 0 || (error != EAGAIN && error != EWOULDBLOCK)) {
+        // The end of the connection, or its failure: the close event, once.
+        async.ended = true;
+        if ((async.armed & kNotifyClose) != 0) postEvent(handle, async, kNotifyClose, error);
+      }
+    }
+  }
+  updateWatch(handle);
 }
 
 std::optional<uint32_t> Sockets::peerAddress(int32_t handle) {

@@ -44,6 +44,14 @@ struct SocketRules {
   int32_t openLimit = -1;
 };
 
+// The notification events of a socket, as Windows Sockets numbers them.
+inline constexpr int32_t kNotifyRead = 1;
+inline constexpr int32_t kNotifyWrite = 2;
+inline constexpr int32_t kNotifyOutOfBand = 4;
+inline constexpr int32_t kNotifyAccept = 8;
+inline constexpr int32_t kNotifyConnect = 16;
+inline constexpr int32_t kNotifyClose = 32;
+
 // IPv4 addresses are 32-bit numbers in host order (127.0.0.1 is 0x7F000001).
 inline constexpr uint32_t kLoopbackAddress = 0x7F000001;
 
@@ -118,10 +126,40 @@ class Sockets {
   // Blocking waits go through the pump's wait (a plain poll without one).
   void setPump(MessagePump* pump) { pump_ = pump; }
 
+  // Asynchronous notification: makes the socket non-blocking for good and
+  // has the pump post message to window, with wParam the handle and lParam
+  // the event | its Windows Sockets error << 16, for each event of events
+  // (the kNotify bits) as it happens while messages are processed. Each
+  // event is posted once and then only again after the call that re-enables
+  // it: read after a receive, accept after an accept, write after a send
+  // that would block; connect and close are posted once. Out-of-band data is
+  // not reported. A connect of such a socket returns at once (-1 while the
+  // connection is being made) and its outcome arrives as the connect event;
+  // receives and sends never wait (-1 when they would). False without a pump
+  // or for a number that is no socket.
+  bool notifyAsync(int32_t handle, int32_t window, uint32_t message, int32_t events);
+  bool isNonBlocking(int32_t handle) const {
+    auto it = open_.find(handle);
+    return it != open_.end() && it->second.nonBlocking;
+  }
+
  private:
   struct Entry {
     int fd = -1;
-    bool stream = false;  // a byte stream (lines may be read ahead with a peek)
+    bool stream = false;       // a byte stream (lines may be read ahead with a peek)
+    bool nonBlocking = false;  // notified asynchronously: no call waits
+  };
+  // The notification state of a socket: which events are armed (posted at
+  // their next occurrence) and the pump watch that looks for them.
+  struct AsyncSelect {
+    int32_t window = 0;
+    uint32_t message = 0;
+    int32_t mask = 0;     // the events the program asked for
+    int32_t armed = 0;    // events that post at their next occurrence
+    bool connecting = false;
+    bool ended = false;   // the connection ended or failed: nothing more to watch
+    int32_t watch = 0;    // the pump watch, 0 while none
+    uint32_t watched = 0; // the watch's events
   };
 
   const Entry* find(int32_t handle);
@@ -136,7 +174,16 @@ class Sockets {
   // One wait of the pump (or a plain poll) for the events.
   WaitResult waitOnce(int fd, short events, int timeoutMs);
 
+  // Notification: the watch's events by the armed events, the watch's
+  // callback, posting one event, and re-arming after a call.
+  void updateWatch(int32_t handle);
+  void onReady(int32_t handle, uint32_t events);
+  void postEvent(int32_t handle, AsyncSelect& async, int32_t event, int error);
+  void rearm(int32_t handle, int32_t event);
+  void stopNotifying(int32_t handle);
+
   std::unordered_map<int32_t, Entry> open_;
+  std::unordered_map<int32_t, AsyncSelect> async_;
   int32_t nextHandle_ = kFirstHandle;
   int lastError_ = 0;
   MessagePump* pump_ = nullptr;

@@ -42,4 +42,9 @@ int windowsError(int errnoValue, PathRole role = PathRole::File);
 // the file specified."); an empty text for numbers not in the table.
 const char* windowsErrorText(int code);
 
+// The Windows Sockets error number (WSAECONNREFUSED 10061, WSAETIMEDOUT
+// 10060, ...) for errno of a failed socket call; 0 for 0, and errno values
+// without a counterpart give WSAEINVAL (10022).
+int windowsSocketError(int errnoValue);
+
 }  // namespace carrier

@@ -1,5 +1,7 @@
 #include "platform/window_system.h"
 
+#include <algorithm>
+
 namespace carrier {
 namespace {
 
@@ -33,6 +35,30 @@ class ConsoleWindowSystem final : public WindowSystem {
 };
 
 }  // namespace
+
+int32_t WindowSystem::messageDialog(const MessageDialogSpec& spec) {
+  // The message-box button sets (MB_OK 0 ... MB_RETRYCANCEL 5), by result.
+  static const std::vector<int32_t> kSets[] = {{1}, {1, 2}, {3, 4, 5}, {6, 7, 2}, {6, 7}, {4, 2}};
+  std::vector<int32_t> shown;
+  for (int32_t button : spec.buttons)
+    if (button != MessageDialogSpec::kHelpButton) shown.push_back(button);
+  for (uint32_t set = 0; set < std::size(kSets); ++set) {
+    const std::vector<int32_t>& buttons = kSets[set];
+    if (!std::is_permutation(buttons.begin(), buttons.end(), shown.begin(), shown.end())) continue;
+    uint32_t style = set;
+    switch (spec.icon) {
+      case MessageDialogSpec::Icon::Error: style |= 0x10; break;
+      case MessageDialogSpec::Icon::Question: style |= 0x20; break;
+      case MessageDialogSpec::Icon::Warning: style |= 0x30; break;
+      case MessageDialogSpec::Icon::Information: style |= 0x40; break;
+      case MessageDialogSpec::Icon::None: break;
+    }
+    auto at = std::find(buttons.begin(), buttons.end(), spec.defaultButton);
+    if (at != buttons.end()) style |= static_cast<uint32_t>(at - buttons.begin()) << 8;
+    return messageBox(spec.owner, spec.caption, spec.text, style);
+  }
+  return 0;
+}
 
 std::unique_ptr<WindowSystem> makeConsoleWindowSystem() {
   return std::make_unique<ConsoleWindowSystem>();

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +76,22 @@ struct ScreenInfo {
   int32_t dpi = 0;
 };
 
+// A message dialog with a button set of its own (any of OK, Cancel, Abort,
+// Retry, Ignore, Yes, No, All, Help); results are the buttons' numbers.
+struct MessageDialogSpec {
+  enum class Icon : uint8_t { None, Warning, Error, Information, Question };
+  static constexpr int32_t kHelpButton = 9;  // a button number that never closes the dialog
+  int32_t owner = 0;
+  std::string caption;  // program bytes
+  std::string text;     // program bytes
+  Icon icon = Icon::None;
+  std::vector<int32_t> buttons;  // in the order shown: 1 OK, 2 Cancel, 3 Abort, 4 Retry,
+                                 // 5 Ignore, 6 Yes, 7 No, 8 All, kHelpButton Help
+  int32_t defaultButton = 0;     // the button Return presses
+  int32_t escapeButton = 0;      // what Esc and the close box give; 0: they do nothing
+  std::function<void()> help;    // run by the Help button, which leaves the dialog open
+};
+
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
@@ -104,6 +122,18 @@ class WindowSystem {
   // IDCANCEL 2, ...), 0 when no box could be shown.
   virtual int32_t messageBox(int32_t owner, std::string_view caption, std::string_view text,
                              uint32_t style) = 0;
+  // A message dialog: modal, events running, until a button ends it; the
+  // result is the button's number, 0 when no dialog could be shown. The
+  // default shows it through messageBox when the buttons are one of the
+  // message-box sets (Help left out), and gives 0 otherwise.
+  virtual int32_t messageDialog(const MessageDialogSpec& spec);
+
+  // --- Icons: handles of the table (HandleType::Icon) that the engine
+  // allocates. loadIcon makes the icon the image in bytes (an icon file or
+  // another image format the back end reads); copyIcon gives icon to the
+  // image of icon from. Both false when the back end cannot.
+  virtual bool loadIcon(int32_t, std::span<const uint8_t>) { return false; }
+  virtual bool copyIcon(int32_t /*from*/, int32_t /*to*/) { return false; }
 
   // --- The screen; nothing without a screen.
   virtual std::optional<ScreenInfo> screen() const = 0;

@@ -48,6 +48,7 @@ class Program {
   Program(Payload payload, const Code& statements, RunSettings settings = {}) {
     rt.stack.arm(threadStackEnd());
     rt.policy.allowProcesses = settings.allowProcesses;
+    rt.policy.endProcess = false;  // ending at once ends the run, not the test
     rt.policy.stepBudget = 1'000'000;
     rt.stepsLeft = 1'000'000;
     rt.commandLine.push_back("/test/program");
