@@ -8,6 +8,7 @@
 // it. Stores only grow while a program runs.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -46,11 +47,11 @@ inline constexpr bool isNumericType(uint8_t type) { return type >= TypeByte && t
 // Bytes per value of the numeric types, indexed by ValueType (0 for others).
 inline constexpr std::array<int32_t, kValueTypeCount> kValueSize = {0, 1, 2, 4, 2, 4, 4, 8, 0, 0};
 
-// The memory all stores of one Runtime may take together. A declaration or
-// store beyond it raises EOutOfMemory "Out of memory" instead of letting
 // The longest string a built-in function or an expression builds (256 MiB).
 inline constexpr int64_t kMaxBuiltText = int64_t{1} << 28;
 
+// The memory all stores of one Runtime may take together. A declaration or
+// store beyond it raises EOutOfMemory "Out of memory" instead of letting
 // the process die.
 struct MemoryBudget {
   static constexpr int64_t kDefaultLimit = int64_t{1} << 30;  // 1 GiB
@@ -60,6 +61,13 @@ struct MemoryBudget {
   // Takes bytes from the budget or raises "Out of memory".
   void charge(int64_t bytes);
 };
+
+// The longest text a concatenation or a line read may build: a quarter of
+// the budget (the evaluation holds a few copies of what it builds), at most
+// kMaxBuiltText.
+inline int64_t builtTextLimit(const MemoryBudget& budget) {
+  return std::min(kMaxBuiltText, budget.limit / 4);
+}
 
 // A memory stream's bytes: one contiguous heap block that only grows, with
 // new bytes zero. Reads outside the stream give zero bytes; a write beyond

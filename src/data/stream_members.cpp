@@ -14,12 +14,14 @@
 #include "exec/calls.h"
 #include "exec/records.h"
 #include "core/runtime.h"
+#include "core/stores.h"
 #include "expr/evaluator.h"
 #include "core/numeric.h"
 #include "expr/variables.h"
 #include "objects/members.h"
 #include "core/object_kinds.h"
 #include "objects/object_tables.h"
+#include "platform/memory.h"
 #include "support/errors.h"
 #include "statements/system.h"
 
@@ -157,11 +159,23 @@ void writeTextPart(Stream& stream, const std::string& text, int32_t count) {
 // The next line: read in pieces of 255 bytes up to a line feed, the
 // position put back just behind it, a carriage return before it dropped
 // (also when the pair is split between two pieces). A piece that reads
-// nothing ends the line, so a position before the start cannot loop.
+// nothing ends the line, so a position before the start cannot loop. A line
+// longer than the longest text an expression may build raises the
+// out-of-memory error with the position back at the line's start.
 std::string readLine(Runtime& rt, Stream& stream) {
   uint8_t* buffer = rt.objects.streamBuffer.get();
+  const int64_t limit = builtTextLimit(rt.stores.budget);
+  const int64_t start = stream.position();
   std::string line;
+  auto tooLong = [&] {
+    std::string().swap(line);
+    returnFreedMemory();
+    stream.setPosition(start);
+    errors::outOfMemory();
+  };
   for (;;) {
+    // One byte over: a carriage return whose line feed is in the next piece.
+    if (static_cast<int64_t>(line.size()) > limit + 1) tooLong();
     int64_t got = stream.read(buffer, kLinePiece);
     if (got <= 0) break;
     const void* feed = std::memchr(buffer, '\n', static_cast<size_t>(got));
@@ -175,6 +189,7 @@ std::string readLine(Runtime& rt, Stream& stream) {
     line.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(got));
     if (stream.position() >= stream.size()) break;
   }
+  if (static_cast<int64_t>(line.size()) > limit) tooLong();
   return line;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/memory.h"
 
+#include <malloc.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -108,6 +109,8 @@ int32_t programAddress(const void* pointer, int64_t offset) {
     raiseError(ErrorClass::EOutOfResources, "Memory address does not fit 32 bits");
   return static_cast<int32_t>(value);
 }
+
+void returnFreedMemory() { ::malloc_trim(0); }
 
 bool CheckedMemory::insideHeap(uint64_t address, uint64_t count) {
   if (kSanitized) return false;

@@ -25,6 +25,10 @@ inline uint64_t hostAddress(int32_t programAddress) {
 // truncated: it raises EOutOfResources.
 int32_t programAddress(const void* pointer, int64_t offset = 0);
 
+// Gives the heap's free pages back to the system, after a large block is
+// freed, so a long-running program's memory returns to its base.
+void returnFreedMemory();
+
 class CheckedMemory {
  public:
   // True when every byte of the range can be read (written).

@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/memory.h"
+
 namespace carrier {
 namespace {
 
@@ -127,10 +129,10 @@ int32_t Sockets::bindAny(int32_t handle, int32_t family, int32_t port, const Soc
   return 0;
 }
 
-int32_t Sockets::listen(int32_t handle, int32_t backlog) {
+int32_t Sockets::listen(int32_t handle) {
   const Entry* entry = find(handle);
   if (entry == nullptr) return kFailure;
-  if (::listen(entry->fd, backlog) != 0) return fail(errno);
+  if (::listen(entry->fd, SOMAXCONN) != 0) return fail(errno);
   lastError_ = 0;
   return 0;
 }
@@ -225,11 +227,18 @@ int32_t Sockets::receive(int32_t handle, void* into, int32_t count, bool peek,
   return static_cast<int32_t>(received);
 }
 
-void Sockets::receiveLine(int32_t handle, std::string& line, const SocketRules& rules) {
+bool Sockets::receiveLine(int32_t handle, std::string& line, size_t maxLength,
+                          const SocketRules& rules) {
   const Entry* entry = find(handle);
-  if (entry == nullptr) return;
+  if (entry == nullptr) return true;
   const int fd = entry->fd;
   const int wait = rules.waitLimitMs >= 0 ? MSG_DONTWAIT : 0;
+  // A line too long to keep: its memory goes back to the system at once.
+  auto tooLong = [&] {
+    std::string().swap(line);
+    returnFreedMemory();
+    return false;
+  };
   auto receiveInto = [&](void* into, size_t count, int flags) {
     ssize_t received;
     do received = ::recv(fd, into, count, flags);
@@ -241,11 +250,12 @@ void Sockets::receiveLine(int32_t handle, std::string& line, const SocketRules& 
   if (!entry->stream) {
     // Every receive takes one datagram: one byte of each, as the bytes come.
     while (true) {
-      if (!waitFor(fd, POLLIN, rules)) return;
+      if (!waitFor(fd, POLLIN, rules)) return true;
       char byte;
-      if (receiveInto(&byte, 1, wait) <= 0) return;
+      if (receiveInto(&byte, 1, wait) <= 0) return true;
+      if (byte != '\n' && line.size() >= maxLength) return tooLong();
       line.push_back(byte);
-      if (byte == '\n') return;
+      if (byte == '\n') return true;
     }
   }
 
@@ -254,10 +264,10 @@ void Sockets::receiveLine(int32_t handle, std::string& line, const SocketRules& 
   // after one-byte receives.
   size_t window = kFirstLineWindow;
   while (true) {
-    if (!waitFor(fd, POLLIN, rules)) return;
+    if (!waitFor(fd, POLLIN, rules)) return true;
     if (lineScratch_.size() < window) lineScratch_.resize(window);
     ssize_t seen = receiveInto(lineScratch_.data(), window, MSG_PEEK | wait);
-    if (seen <= 0) return;
+    if (seen <= 0) return true;
     const char* start = lineScratch_.data();
     const char* feed =
         static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(seen)));
@@ -265,9 +275,12 @@ void Sockets::receiveLine(int32_t handle, std::string& line, const SocketRules& 
         feed != nullptr ? static_cast<size_t>(feed - start) + 1 : static_cast<size_t>(seen);
     // The bytes are queued already: this receive does not wait.
     ssize_t taken = receiveInto(lineScratch_.data(), take, MSG_DONTWAIT);
-    if (taken <= 0) return;
+    if (taken <= 0) return true;
+    // The line feed that ends the line is not part of it.
+    size_t kept = static_cast<size_t>(taken) - (feed != nullptr && static_cast<size_t>(taken) == take);
+    if (kept > maxLength - std::min(maxLength, line.size())) return tooLong();
     line.append(lineScratch_.data(), static_cast<size_t>(taken));
-    if (feed != nullptr && static_cast<size_t>(taken) == take) return;
+    if (feed != nullptr && static_cast<size_t>(taken) == take) return true;
     if (feed == nullptr && window < kLargestLineWindow) window *= 2;
   }
 }

@@ -11,6 +11,7 @@
 
 #include "expr/evaluator.h"
 #include "core/numeric.h"
+#include "platform/file_replace.h"
 #include "platform/paths.h"
 #include "platform/win_errors.h"
 #include "support/errors.h"
@@ -159,11 +160,14 @@ void execSaveResource(Runtime& rt) {
   int64_t body = position + int64_t{4};
   if (length < 0 || body + length > size) errors::readError();
 
-  int fd = ::open(hostPath(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) raiseError(ErrorClass::EFCreateError, "Cannot create file " + name);
-  bool written = writeAll(fd, code.data() + body, static_cast<size_t>(length));
-  if (::close(fd) != 0) written = false;
-  if (!written) raiseError(ErrorClass::EWriteError, "Stream write error");
+  // Written beside the target and renamed over it: a failed save leaves the
+  // old file as it was.
+  switch (replaceFile(hostPath(name), code.data() + body, static_cast<size_t>(length))) {
+    case ReplaceResult::Replaced: return;
+    case ReplaceResult::CannotCreate:
+      raiseError(ErrorClass::EFCreateError, "Cannot create file " + name);
+    case ReplaceResult::WriteFailed: raiseError(ErrorClass::EWriteError, "Stream write error");
+  }
 }
 
 }  // namespace carrier

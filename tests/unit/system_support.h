@@ -28,6 +28,7 @@ namespace carrier::test::sys {
 struct RunSettings {
   bool allowProcesses = false;
   std::vector<std::string> arguments;
+  int64_t memoryLimit = 0;  // the stores' budget in bytes; 0 keeps the default
 };
 
 inline RunSettings processesAllowed() {
@@ -47,6 +48,7 @@ class Program {
   Program(Payload payload, const Code& statements, RunSettings settings = {}) {
     rt.stack.arm();
     rt.policy.allowProcesses = settings.allowProcesses;
+    if (settings.memoryLimit > 0) rt.stores.budget.limit = settings.memoryLimit;
     rt.policy.stepBudget = 1'000'000;
     rt.stepsLeft = 1'000'000;
     rt.commandLine.push_back("/test/program");
