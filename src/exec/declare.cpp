@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/tokens.h"
+#include "exec/string_append.h"
 #include "expr/evaluator.h"
 #include "core/numeric.h"
 #include "expr/variables.h"
@@ -336,6 +338,7 @@ void execFillArray(Runtime& rt) {
 
 void execAssignGlobal(Runtime& rt) {
   auto [type, variable] = readTypedNumber(rt.code);
+  if (type == TypeString && appendInPlace(rt, rt.stores.globals, TokVariable, variable)) return;
   uint8_t kind = evaluateOperand(rt);
   if (isNumericType(type)) [[likely]] {
     storeNumber(rt.stores.globals.numeric[type], type,
@@ -347,6 +350,13 @@ void execAssignGlobal(Runtime& rt) {
 
 void execAssignLocal(Runtime& rt) {
   auto [type, variable] = readTypedNumber(rt.code);
+  if (type == TypeString) {
+    int32_t depth = rt.callDepth;
+    auto& frames = rt.stores.callFrames;
+    if (depth > 0 && static_cast<size_t>(depth) <= frames.size() &&
+        appendInPlace(rt, *frames[depth - 1], TokLocal, variable))
+      return;
+  }
   uint8_t kind = evaluateOperandInline(rt);
   if (isNumericType(type)) [[likely]] {
     // The frame of the current level, when it exists; currentFrame creates
