@@ -20,6 +20,7 @@
 
 #include "core/numeric.h"
 #include "core/code_stream.h"
+#include "platform/visible_memory.h"
 
 namespace carrier {
 
@@ -57,6 +58,9 @@ struct MemoryBudget {
   static constexpr int64_t kDefaultLimit = int64_t{1} << 30;  // 1 GiB
   int64_t limit = kDefaultLimit;
   int64_t used = 0;
+  // Where the blocks of program-visible stores charged to this budget are
+  // listed for raw writes (null: not listed).
+  VisibleMemory* visible = nullptr;
 
   // Takes bytes from the budget or raises "Out of memory".
   void charge(int64_t bytes);
@@ -82,6 +86,9 @@ class ByteStream {
   ByteStream& operator=(ByteStream&& other) noexcept;
 
   void setBudget(MemoryBudget* budget) { budget_ = budget; }
+  // An engine-internal stream (false) keeps its block out of the budget's
+  // map of program-visible memory, so raw writes cannot reach it.
+  void setProgramVisible(bool visible) { programVisible_ = visible; }
   uint8_t* data() { return data_; }
   const uint8_t* data() const { return data_; }
   int64_t size() const { return size_; }
@@ -127,6 +134,12 @@ class ByteStream {
   int64_t size_ = 0;
   int64_t capacity_ = 0;
   MemoryBudget* budget_ = nullptr;
+  bool programVisible_ = true;
+
+  // The budget's map of program-visible blocks, when this block belongs in it.
+  VisibleMemory* listing() const {
+    return budget_ != nullptr && programVisible_ ? budget_->visible : nullptr;
+  }
 };
 
 // A fixed-length string: its text and its declared length. It reads as the
@@ -279,6 +292,7 @@ struct Stores {
   Stores(const Stores&) = delete;
   Stores& operator=(const Stores&) = delete;
 
+  VisibleMemory visible;  // first: it outlives every store that lists a block in it
   MemoryBudget budget;
   ScalarStores globals;
   SharedList<VariantCell> variants;  // variant scalars and variant array elements

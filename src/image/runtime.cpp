@@ -3,7 +3,10 @@
 #include "core/runtime.h"
 
 #include "console/crt.h"
+#include "core/program_memory.h"
+#include "data/stream.h"
 #include "objects/object_tables.h"
+#include "objects/win32_records.h"
 #include "platform/ports.h"
 #include "platform/printer.h"
 #include "platform/sockets.h"
@@ -27,7 +30,18 @@ Runtime::Runtime(HostIo handles)
       crt(*crt_),
       ports(*ports_),
       printer(*printer_),
-      sockets(*sockets_) {}
+      sockets(*sockets_) {
+  // Raw writes go only where the program's own stores are: the listed
+  // blocks (numeric stores, memory-stream blocks, the Win32 records) and
+  // what the stores hold besides.
+  VisibleMemory& visible = stores.visible;
+  objects.streamMemory->listBlocksIn(&visible);
+  visible.add(objects.rects.get(), sizeof(RectRecord) * ObjectTables::kFixedEntries);
+  visible.add(objects.notifyIcons.get(), sizeof(NotifyIconRecord) * ObjectTables::kFixedEntries);
+  system.memory.limitWritesTo(&visible, [this](uint64_t address, uint64_t count) {
+    return storesHold(*this, address, count);
+  });
+}
 
 Runtime::~Runtime() = default;
 

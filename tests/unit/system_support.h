@@ -22,6 +22,7 @@
 #include "image/program.h"
 #include "payload_builder.h"
 #include "platform/stdio.h"
+#include "statements/system.h"
 
 namespace carrier::test::sys {
 
@@ -29,6 +30,7 @@ struct RunSettings {
   bool allowProcesses = false;
   std::vector<std::string> arguments;
   int64_t memoryLimit = 0;  // the stores' budget in bytes; 0 keeps the default
+  bool foreignWrites = false;  // raw writes may reach any writable memory
 };
 
 inline RunSettings processesAllowed() {
@@ -49,6 +51,7 @@ class Program {
     rt.stack.arm();
     rt.policy.allowProcesses = settings.allowProcesses;
     if (settings.memoryLimit > 0) rt.stores.budget.limit = settings.memoryLimit;
+    rt.system.memory.allowForeignWrites(settings.foreignWrites);
     rt.policy.stepBudget = 1'000'000;
     rt.stepsLeft = 1'000'000;
     rt.commandLine.push_back("/test/program");
