@@ -106,6 +106,7 @@ class Runtime {
 
   RuntimePolicy policy;
   int64_t stepsLeft = -1;   // remaining statement budget (-1: unlimited)
+  int64_t workPending = 0;  // bulk work not yet charged as a step (core/work_budget.h)
   StackGuard stack;         // native stack left for nested runs
 
   // Writes everything buffered for the standard handles.

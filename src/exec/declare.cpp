@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/tokens.h"
+#include "core/work_budget.h"
 #include "exec/string_append.h"
 #include "expr/evaluator.h"
 #include "core/numeric.h"
@@ -231,6 +232,7 @@ void declareScalar(Runtime& rt, bool keep) {
     // A kept global keeps its text only when it fills the recorded length.
     if (!global || !keep || static_cast<int64_t>(entry.text.size()) < entry.length) {
       stores.budget.charge(length > 0 ? length : 0);
+      chargeWork(rt, length);
       entry = spaces(length);
     }
   }
@@ -280,6 +282,21 @@ const ArrayDescriptor& layOutArray(Runtime& rt, uint8_t type, int32_t array,
 
 // ---- statements ------------------------------------------------------------
 
+namespace {
+
+// Charges the elements a declaration or resize fills to the work budget,
+// before any is made: numeric elements by their size, other entries by the
+// size of a string.
+void chargeElements(Runtime& rt, uint8_t type, const ArrayShape& shape) {
+  if (rt.stepsLeft < 0) return;
+  double count = std::clamp(shape.count, 0.0, 1e12);
+  int64_t size = type < kValueTypeCount && kValueSize[type] > 0 ? kValueSize[type]
+                                                                : int64_t{sizeof(std::string)};
+  chargeWork(rt, static_cast<int64_t>(count) * size);
+}
+
+}  // namespace
+
 void execDeclare(Runtime& rt) {
   CodeStream& code = rt.code;
   bool keep = code.readByte() != 0;
@@ -290,6 +307,7 @@ void execDeclare(Runtime& rt) {
     ArrayShape dimensions = readDimensionList(rt);
     uint8_t type = code.readByte();
     int32_t array = code.readShort();
+    chargeElements(rt, type, dimensions);
     if (type < kValueTypeCount)
       layOutArray(rt, type, array, dimensions);
     else if (type >= kFirstObjectKind)
@@ -304,6 +322,7 @@ void execResizeArray(Runtime& rt) {
   bool preserve = code.readByte() != kEndOfList;
   uint8_t type = code.readByte();
   int32_t array = code.readShort();
+  chargeElements(rt, type, shape);
   if (type >= kFirstObjectKind) {
     resizeObjectArray(rt, type, array, shape);
   } else if (isNumericType(type)) {

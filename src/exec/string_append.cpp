@@ -6,6 +6,7 @@
 #include "core/runtime.h"
 #include "core/stores.h"
 #include "core/tokens.h"
+#include "core/work_budget.h"
 
 namespace carrier {
 namespace {
@@ -69,6 +70,7 @@ bool appendInPlace(Runtime& rt, ScalarStores& scope, uint8_t selfToken, int32_t 
   // Past the limit the general path raises the out-of-memory error itself.
   if (static_cast<int64_t>(target.size() + tailLength) > builtTextLimit(rt.stores.budget))
     return false;
+  chargeWork(rt, static_cast<int64_t>(tailLength));
   if (other != nullptr)
     target.append(*other);  // also right when other is the target itself
   else

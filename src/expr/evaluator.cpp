@@ -257,12 +257,14 @@ void charAt(Evaluation& ev) {
 // read past the end yields, and the cursor is then clamped to the end.
 uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
   rt.stack.check();
+  chargeWork(rt, kEvaluationWork);
   number = 0;
   text.clear();
   Evaluation ev;
   ev.numbers[0] = 0;
   ev.numberOut = &number;
   ev.textOut = &text;
+  ev.runtime = &rt;
   CodeStream& code = rt.code;
   const uint8_t* const base = code.data();
   const uint8_t* const end = base + code.size();
@@ -394,6 +396,9 @@ uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
         } else if (ev.kind == kNumberResult) {
           arithmetic(token, ev);
         } else if (token != TokMultiply) {
+          if (ev.stringCount >= 2)
+            chargeWork(rt, static_cast<int64_t>(ev.strings[ev.stringCount - 2].size() +
+                                                ev.strings[ev.stringCount - 1].size()));
           stringOperator(token, ev, concatenationLimit(rt));
         }
         break;
