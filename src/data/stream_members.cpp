@@ -57,6 +57,7 @@ using StreamResolver = Stream& (*)(Runtime&, int32_t);
 Stream& fileResolver(Runtime& rt, int32_t index) { return fileStream(rt, index); }
 Stream& memoryResolver(Runtime& rt, int32_t index) { return memoryStream(rt, index); }
 
+constexpr size_t kTrimAfter = size_t{16} << 20;  // a line outgrowing this returns the old block
 constexpr int64_t kLinePiece = 255;     // bytes per read of a line read
 constexpr int64_t kCountPiece = 32000;  // bytes per read of a line count, per chunked write
 
@@ -174,19 +175,23 @@ std::string readLine(Runtime& rt, Stream& stream) {
     errors::outOfMemory();
   };
   for (;;) {
-    // One byte over: a carriage return whose line feed is in the next piece.
-    if (static_cast<int64_t>(line.size()) > limit + 1) tooLong();
     int64_t got = stream.read(buffer, kLinePiece);
     if (got <= 0) break;
     const void* feed = std::memchr(buffer, '\n', static_cast<size_t>(got));
+    int64_t take = feed != nullptr ? static_cast<const uint8_t*>(feed) - buffer : got;
+    // Checked before the line grows, with what the line holds before a
+    // carriage return is dropped, so the line's block never outgrows the limit.
+    if (static_cast<int64_t>(line.size()) + take > limit) tooLong();
+    size_t capacity = line.capacity();
+    line.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(take));
+    // The block a long line grew out of goes back at once, so a long line
+    // costs about its own size and not the sum of every size it had.
+    if (line.capacity() != capacity && capacity >= kTrimAfter) returnFreedMemory();
     if (feed != nullptr) {
-      int64_t at = static_cast<const uint8_t*>(feed) - buffer;
-      stream.seek(-(got - at - 1), 1);
-      line.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(at));
+      stream.seek(-(got - take - 1), 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       break;
     }
-    line.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(got));
     if (stream.position() >= stream.size()) break;
   }
   if (static_cast<int64_t>(line.size()) > limit) tooLong();

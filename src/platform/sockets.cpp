@@ -31,6 +31,8 @@ constexpr short kReadableEvents = POLLIN | POLLERR;
 // is found, up to the size of one receive.
 constexpr size_t kFirstLineWindow = 256;
 constexpr size_t kLargestLineWindow = 32768;
+// A line that outgrows a block of this size gives the old block's pages back.
+constexpr size_t kTrimAfter = size_t{16} << 20;
 
 sockaddr_in inetAddress(int32_t family, uint32_t address, int32_t port) {
   sockaddr_in socketAddress{};
@@ -253,7 +255,7 @@ bool Sockets::receiveLine(int32_t handle, std::string& line, size_t maxLength,
       if (!waitFor(fd, POLLIN, rules)) return true;
       char byte;
       if (receiveInto(&byte, 1, wait) <= 0) return true;
-      if (byte != '\n' && line.size() >= maxLength) return tooLong();
+      if (line.size() >= maxLength) return tooLong();
       line.push_back(byte);
       if (byte == '\n') return true;
     }
@@ -276,10 +278,13 @@ bool Sockets::receiveLine(int32_t handle, std::string& line, size_t maxLength,
     // The bytes are queued already: this receive does not wait.
     ssize_t taken = receiveInto(lineScratch_.data(), take, MSG_DONTWAIT);
     if (taken <= 0) return true;
-    // The line feed that ends the line is not part of it.
-    size_t kept = static_cast<size_t>(taken) - (feed != nullptr && static_cast<size_t>(taken) == take);
-    if (kept > maxLength - std::min(maxLength, line.size())) return tooLong();
+    // Counted with its line feed, so the line's block never outgrows the limit.
+    if (static_cast<size_t>(taken) > maxLength - std::min(maxLength, line.size())) return tooLong();
+    size_t capacity = line.capacity();
     line.append(lineScratch_.data(), static_cast<size_t>(taken));
+    // The block a long line grew out of goes back at once, so a long line
+    // costs about its own size and not the sum of every size it had.
+    if (line.capacity() != capacity && capacity >= kTrimAfter) returnFreedMemory();
     if (feed != nullptr && static_cast<size_t>(taken) == take) return true;
     if (feed == nullptr && window < kLargestLineWindow) window *= 2;
   }

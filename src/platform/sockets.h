@@ -93,7 +93,7 @@ class Sockets {
   // Receives bytes up to and including a line feed, until a receive fails
   // or the connection ends, and appends them to line (the line feed too,
   // when one ended it). Bytes after the line feed stay queued. A line that
-  // would grow past maxLength bytes is not kept: line is emptied, the bytes
+  // would grow past maxLength bytes (its line feed counted) is not kept: line is emptied, the bytes
   // received for it are gone, the rest stays queued, and the answer is
   // false.
   bool receiveLine(int32_t handle, std::string& line, size_t maxLength, const SocketRules& rules);

@@ -230,7 +230,7 @@ TEST(SocketTable, LineReadsLeaveWhatFollowsQueued) {
 
 // A line longer than the limit is dropped with a false answer; what follows
 // it stays queued and the connection goes on. A line of exactly the limit
-// (its line feed not counted) is kept.
+// (its line feed counted) is kept.
 TEST(SocketTable, LineReadsPastTheLimitKeepNothing) {
   Sockets sockets;
   SocketRules rules{.loopbackOnly = true, .waitLimitMs = 1000};
@@ -245,7 +245,7 @@ TEST(SocketTable, LineReadsPastTheLimitKeepNothing) {
   ASSERT_EQ(sockets.send(client, bytes.data(), static_cast<int32_t>(bytes.size()), rules),
             static_cast<int32_t>(bytes.size()));
   std::string line;
-  EXPECT_TRUE(sockets.receiveLine(accepted, line, 100, rules));
+  EXPECT_TRUE(sockets.receiveLine(accepted, line, 101, rules));
   EXPECT_EQ(line, std::string(100, 'x') + "\n");
   line.clear();
   EXPECT_FALSE(sockets.receiveLine(accepted, line, 5000, rules));
