@@ -291,10 +291,10 @@ cmd_coverage() {
   step "line coverage of src/ by folder"
   llvm-cov report "$payload" -object "$loader" -instr-profile="$profiles/merged.profdata" \
       "$root/src" 2>/dev/null |
-    awk -v root="$root/src/" '
-      index($1, root) == 1 {
-        path = substr($1, length(root) + 1)
-        n = split(path, parts, "/")
+    awk '
+      # Paths are relative to src/ (llvm-cov drops the common prefix).
+      $1 ~ /\.(cpp|h)$/ && NF >= 9 {
+        n = split($1, parts, "/")
         folder = n > 1 ? parts[1] : "."
         if (n > 2 && parts[1] == "platform") folder = parts[1] "/" parts[2]
         # Columns: regions, missed, cover, functions, missed, executed, lines, missed, cover, ...
