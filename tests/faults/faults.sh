@@ -67,6 +67,27 @@ CAS
   [ "$(cat target.bin)" = "the old content" ] || fail "save: the old file was changed"
   ;;
 
+broken_stdout)
+  # Standard output to a pipe whose reader has gone: the write fails with
+  # the I/O error (status 1, one line), not SIGPIPE (status 141).
+  bind spammer <<'CAS'
+.main
+  SubDeclare 0 1 3 0
+  SubCountLoopBegin 1 3 0 (1) (100000) (1) done
+body:
+  SubPrint (FnSpaces (1000)) 0
+  SubCountLoopNext body
+done:
+  OpEndBlock
+CAS
+  set +o pipefail
+  ./spammer 2>err.txt | head -c 10 >/dev/null
+  status=${PIPESTATUS[0]}
+  set -o pipefail
+  [ "$status" = 1 ] || fail "status $status (141 is death by SIGPIPE): $(cat err.txt)"
+  [ "$(cat err.txt)" = "Exception EInOutError: I/O error 232" ] || fail "$(cat err.txt)"
+  ;;
+
 save_killed)
   # A save killed while it writes leaves either the old file or the whole
   # new one, never a part.
