@@ -44,7 +44,8 @@ bool storesHold(const Runtime& rt, uint64_t address, uint64_t count) {
     if (frame && inScope(*frame, address, count)) return true;
   if (inStrings(stores.elements.strings, address, count)) return true;
   for (int64_t k = 0; k < stores.elements.fixStrings.size(); ++k)
-    if (const TFixString* fixed = stores.elements.fixStrings.at(k); fixed && inFixString(*fixed, address, count))
+    if (const TFixString* fixed = stores.elements.fixStrings.at(k);
+        fixed && inFixString(*fixed, address, count))
       return true;
   for (const TStructs& instance : rt.records.instances)
     if (inside(address, count, instance.bytes.data(), static_cast<uint64_t>(instance.bytes.size())))

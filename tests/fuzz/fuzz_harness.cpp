@@ -4,8 +4,10 @@
 // emptied before each input so that relative file statements neither escape
 // nor pile up, and pauses that return at once (a program may ask to sleep
 // for hours; that is its right, but no use to a fuzzer).
-#include <errno.h>
+#include "fuzz_harness.h"
+
 #include <dirent.h>
+#include <errno.h>
 #include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,20 +18,17 @@
 #include <unistd.h>
 
 #include <atomic>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "fuzz_harness.h"
-
 #include "core/runtime.h"
-#include "platform/paths.h"
 #include "image/program.h"
+#include "platform/paths.h"
 #include "platform/stdio.h"
-#include "support/errors.h"
 #include "statements/system.h"
+#include "support/errors.h"
 
 namespace {
 
@@ -78,8 +77,12 @@ void resetScratch() {
 
 namespace carrier::fuzz {
 
-void resetScratchDirectory() { resetScratch(); }
-const std::string& scratchPath() { return scratchDirectory; }
+void resetScratchDirectory() {
+  resetScratch();
+}
+const std::string& scratchPath() {
+  return scratchDirectory;
+}
 
 }  // namespace carrier::fuzz
 
@@ -121,8 +124,12 @@ void initializeFuzzing() {
   resetScratch();
 }
 
-RunningInput::RunningInput() { runningInput = true; }
-RunningInput::~RunningInput() { runningInput = false; }
+RunningInput::RunningInput() {
+  runningInput = true;
+}
+RunningInput::~RunningInput() {
+  runningInput = false;
+}
 
 void fenceRuntime(Runtime& rt) {
   rt.stack.arm();

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool onTerminal = size % 2 == 1;
   StringSink out;
   StringSink err;
-  StringSource in(onTerminal ? std::string(reinterpret_cast<const char*>(data), size) : std::string());
+  StringSource in(onTerminal ? std::string(reinterpret_cast<const char*>(data), size)
+                             : std::string());
   Runtime rt({&out, &err, &in});
   fuzz::fenceRuntime(rt);
   if (onTerminal) rt.console.emulateTerminal(80, 25, true);

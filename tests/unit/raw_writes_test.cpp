@@ -32,8 +32,12 @@ Code addressOf(uint8_t form, uint16_t number, uint8_t type, const Code& subscrip
 Code elementAddress(double index) {
   return addressOf(3, 0, TypeLong, Code().byte(1).expr(Code().num(index)));
 }
-Code streamAddress() { return obj::member(KindMemoryStream, 0, 17); }
-Code plus(const Code& address, double by) { return Code().append(address).num(by).tok(TokAdd); }
+Code streamAddress() {
+  return obj::member(KindMemoryStream, 0, 17);
+}
+Code plus(const Code& address, double by) {
+  return Code().append(address).num(by).tok(TokAdd);
+}
 Code fill(const Code& address, double value, double count) {
   return statement(SubFillMemory, {address, number(value), number(count)});
 }
@@ -62,17 +66,17 @@ std::string writeViolation(uint64_t address) {
 TEST(VisibleMemoryMap, CoversOnlyWholeRangesInsideOneBlock) {
   VisibleMemory map;
   alignas(16) static char area[256];
-  map.add(area, 64);        // [0, 64)
-  map.add(area + 64, 32);   // [64, 96): adjacent, but a block of its own
-  map.add(area + 128, 0);   // empty: not listed
+  map.add(area, 64);       // [0, 64)
+  map.add(area + 64, 32);  // [64, 96): adjacent, but a block of its own
+  map.add(area + 128, 0);  // empty: not listed
   uint64_t base = reinterpret_cast<uintptr_t>(area);
   struct Case {
     uint64_t offset, count;
     bool covered;
     uint64_t firstUncovered;  // offset
   } cases[] = {
-      {0, 64, true, 64},   {10, 1, true, 11},    {63, 1, true, 64},   {60, 8, false, 64},
-      {64, 32, true, 96},  {96, 1, false, 96},   {128, 1, false, 128}, {200, 0, true, 200},
+      {0, 64, true, 64},  {10, 1, true, 11},  {63, 1, true, 64},    {60, 8, false, 64},
+      {64, 32, true, 96}, {96, 1, false, 96}, {128, 1, false, 128}, {200, 0, true, 200},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(map.covers(base + c.offset, c.count), c.covered) << c.offset << "+" << c.count;
@@ -103,8 +107,8 @@ TEST(RawWrites, ReachTheProgramsOwnMemory) {
           .append(fill(plus(addressOf(1, 0, TypeString), 1), 0x5A, 3))
           .append(show(var(TypeString, 0)))
           // From the string into the stream's block, then from there into element 0.
-          .append(statement(SubCopyMemory, {plus(streamAddress(), 8), addressOf(1, 0, TypeString),
-                                            number(4)}))
+          .append(statement(SubCopyMemory,
+                            {plus(streamAddress(), 8), addressOf(1, 0, TypeString), number(4)}))
           .append(show(obj::member(KindMemoryStream, 0, 3, {number(12)})))
           .append(obj::setMemberE(KindMemoryStream, 0, 8, {number(8)}))
           .append(obj::setMemberE(KindMemoryStream, 0, 23, {elementAddress(0), number(4)}))
@@ -112,8 +116,8 @@ TEST(RawWrites, ReachTheProgramsOwnMemory) {
           .append(call("f"));
   sys::Program run(program(statements, body("f", f)));
   EXPECT_EQ(run.status, 0) << run.err();
-  EXPECT_EQ(run.out(), "1094795585\r\n0\r\naZZZef\r\n" + std::string(8, '\0') +
-                           "aZZZ\r\n1515870817\r\n7\r\n");
+  EXPECT_EQ(run.out(),
+            "1094795585\r\n0\r\naZZZef\r\n" + std::string(8, '\0') + "aZZZ\r\n1515870817\r\n7\r\n");
 }
 
 TEST(RawWrites, OtherAddressesRaiseBeforeAByteIsWritten) {
@@ -137,8 +141,8 @@ TEST(RawWrites, OtherAddressesRaiseBeforeAByteIsWritten) {
       {"engine block", fill(number(block), 0x21, 8), true},
       {"engine block by copy",
        statement(SubCopyMemory, {number(block), addressOf(1, 0, TypeString), number(4)}), true},
-      {"engine block from a stream", obj::setMemberE(KindMemoryStream, 0, 23, {number(block), number(4)}),
-       true},
+      {"engine block from a stream",
+       obj::setMemberE(KindMemoryStream, 0, 23, {number(block), number(4)}), true},
   };
   for (const Case& c : cases) {
     sys::Program run(setUp().append(c.statement).append(show(Code().str("after"))));

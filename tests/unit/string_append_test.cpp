@@ -25,8 +25,8 @@ struct AppendCase {
   bool inSubroutine;  // the statement runs inside f, after its locals are set
   bool global;        // assignment to global (else local) string `target`
   uint16_t target;
-  Code tail;          // T: one operand
-  const char* out;    // what the in-place run prints
+  Code tail;        // T: one operand
+  const char* out;  // what the in-place run prints
   const char* err;
 };
 
@@ -36,12 +36,11 @@ RunResult runCase(const AppendCase& c, bool disguised) {
   if (disguised) value.str("").tok(TokAdd);
   Code statement = c.global ? assignGlobal(TypeString, c.target, value)
                             : assignLocal(TypeString, c.target, value);
-  Code report = Code()
-                    .append(showQuoted(c.global ? var(TypeString, c.target)
-                                                : local(TypeString, c.target)))
-                    .append(showQuoted(var(TypeString, 1)));
-  if (!c.inSubroutine)
-    return runStatements(setUpGlobals().append(statement).append(report));
+  Code report =
+      Code()
+          .append(showQuoted(c.global ? var(TypeString, c.target) : local(TypeString, c.target)))
+          .append(showQuoted(var(TypeString, 1)));
+  if (!c.inSubroutine) return runStatements(setUpGlobals().append(statement).append(report));
   Code f = Code()
                .append(declare(TypeString, 0))
                .append(declare(TypeString, 1))
@@ -86,7 +85,8 @@ TEST(StringAppend, InPlaceAppendsMatchTheGeneralEvaluation) {
 // Past the concatenation limit (a quarter of the budget) the append raises
 // the out-of-memory error and the string keeps its old value.
 TEST(StringAppend, AppendsPastTheLimitRaise) {
-  Code body = assignGlobal(TypeString, 0, var(TypeString, 0).append(var(TypeString, 0)).tok(TokAdd));
+  Code body =
+      assignGlobal(TypeString, 0, var(TypeString, 0).append(var(TypeString, 0)).tok(TokAdd));
   Code statements = Code()
                         .append(declare(TypeString, 0))
                         .append(assignGlobal(TypeString, 0, Code().str("x")))
@@ -110,8 +110,8 @@ TEST(StringAppend, ManyAppendsBuildTheWholeString) {
                         .append(countLoop("grow", 1, TypeLong, 0, Code().num(1), Code().num(20000),
                                           Code().num(1), body));
   std::string result;
-  RunResult r = runAndInspect(statements,
-                              [&](Runtime& rt) { result = rt.stores.globals.strings.at(0); });
+  RunResult r =
+      runAndInspect(statements, [&](Runtime& rt) { result = rt.stores.globals.strings.at(0); });
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(result, std::string(20000, 'z'));
 }

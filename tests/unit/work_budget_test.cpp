@@ -18,8 +18,8 @@ struct WorkCase {
 // Runs body in a loop of 20000 rounds under a budget of 20000 steps, and
 // returns the rounds it completed.
 int32_t roundsRun(const Code& setup, const Code& body) {
-  Code counted = Code().append(body).append(
-      assignGlobal(TypeLong, 1, var(TypeLong, 1).num(1).tok(TokAdd)));
+  Code counted =
+      Code().append(body).append(assignGlobal(TypeLong, 1, var(TypeLong, 1).num(1).tok(TokAdd)));
   Code statements = Code()
                         .append(declare(TypeLong, 0))
                         .append(declare(TypeLong, 1))
@@ -46,9 +46,9 @@ TEST(WorkBudget, LargeOperationsEndTheRunEarly) {
   EXPECT_GT(small, 5000);
   const WorkCase cases[] = {
       {"a 1 MB string built", assignGlobal(TypeString, 0, call(FnSpaces, {Code().num(1 << 20)}))},
-      {"a 1 MB string copied",
-       Code().append(assignGlobal(TypeLong, 1, var(TypeLong, 1)))
-           .append(assignGlobal(TypeString, 0, var(TypeString, 0)))},
+      {"a 1 MB string copied", Code()
+                                   .append(assignGlobal(TypeLong, 1, var(TypeLong, 1)))
+                                   .append(assignGlobal(TypeString, 0, var(TypeString, 0)))},
       {"an array of 1M elements declared", declareArray(TypeByte, 0, {Dim(1 << 20)})},
   };
   Code bigString = assignGlobal(TypeString, 0, call(FnSpaces, {Code().num(1 << 20)}));
