@@ -167,7 +167,9 @@ void fnAsc(Runtime& rt, Evaluation& ev) {
 }
 
 void fnLen(Runtime& rt, Evaluation& ev) {
-  ev.pushNumber(static_cast<double>(textArgument(rt).size()));
+  // The length is read where the argument was evaluated: no copy of a long text.
+  evaluateScratch(rt);
+  ev.pushNumber(static_cast<double>(rt.scratch.text.size()));
 }
 
 void fnUpper(Runtime& rt, Evaluation& ev) {

@@ -7,6 +7,7 @@
 #include "core/runtime.h"
 #include "core/stores.h"
 #include "core/numeric.h"
+#include "core/work_budget.h"
 #include "expr/variables.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -125,7 +126,12 @@ void fnFindFirst(Runtime& rt, Evaluation& ev) {
   std::string pattern = textArgument(rt);
   uint32_t mask = static_cast<uint32_t>(roundToInt(numberArgument(rt))) & 0xFF;
   DirectorySearch& search = rt.system.search;
-  ev.pushString(search.first(pattern, mask) ? search.current().name : std::string());
+  bool found = search.first(pattern, mask);
+  // Each entry listed costs a statement (a status call) and the pattern's
+  // length for each byte of its name.
+  chargeWork(rt, static_cast<int64_t>(search.entriesListed()) *
+                     (kWorkBytesPerStep + static_cast<int64_t>(pattern.size()) * 256));
+  ev.pushString(found ? search.current().name : std::string());
 }
 
 void fnFindNext(Runtime& rt, Evaluation& ev) {

@@ -141,6 +141,7 @@ class Runtime {
 
   RuntimePolicy policy;
   int64_t stepsLeft = -1;   // remaining statement budget (-1: unlimited)
+  int64_t workPending = 0;  // bulk work not yet charged as a step (core/work_budget.h)
   StackGuard stack;         // native stack left for nested runs
 
   // ---- The subsystems behind the interpreter's interfaces, chosen where

@@ -31,21 +31,30 @@ void MemoryBudget::charge(int64_t bytes) {
 
 // ---- ByteStream -----------------------------------------------------------
 
-ByteStream::~ByteStream() { std::free(data_); }
+ByteStream::~ByteStream() {
+  if (VisibleMemory* visible = listing()) visible->remove(data_);
+  std::free(data_);
+}
 
 ByteStream::ByteStream(ByteStream&& other) noexcept
-    : data_(other.data_), size_(other.size_), capacity_(other.capacity_), budget_(other.budget_) {
+    : data_(other.data_),
+      size_(other.size_),
+      capacity_(other.capacity_),
+      budget_(other.budget_),
+      programVisible_(other.programVisible_) {
   other.data_ = nullptr;
   other.size_ = other.capacity_ = 0;
 }
 
 ByteStream& ByteStream::operator=(ByteStream&& other) noexcept {
   if (this != &other) {
+    if (VisibleMemory* visible = listing()) visible->remove(data_);
     std::free(data_);
     data_ = other.data_;
     size_ = other.size_;
     capacity_ = other.capacity_;
     budget_ = other.budget_;
+    programVisible_ = other.programVisible_;
     other.data_ = nullptr;
     other.size_ = other.capacity_ = 0;
   }
@@ -66,6 +75,10 @@ void ByteStream::growTo(int64_t newSize) {
     if (grown == nullptr) {
       if (budget_) budget_->used -= capacity - capacity_;
       outOfMemory();
+    }
+    if (VisibleMemory* visible = listing()) {
+      visible->remove(data_);
+      visible->add(grown, static_cast<uint64_t>(capacity));
     }
     data_ = static_cast<uint8_t*>(grown);
     capacity_ = capacity;
@@ -119,7 +132,11 @@ ElementStores::ElementStores(MemoryBudget* budget) {
   for (ByteStream& stream : numeric) stream.setBudget(budget);
 }
 
-Stores::Stores() : globals(&budget), elements(&budget) { loops.bytes.setBudget(&budget); }
+Stores::Stores() : globals(&budget), elements(&budget) {
+  budget.visible = &visible;
+  loops.bytes.setBudget(&budget);
+  loops.bytes.setProgramVisible(false);  // the engine's own records
+}
 
 const ArrayDescriptor* Stores::findVariantDescriptor(uint8_t type, int32_t array) const {
   if (type != TypeVariant || array < 0 || array >= kVariantArrays) return nullptr;

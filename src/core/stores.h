@@ -8,6 +8,7 @@
 // it. Stores only grow while a program runs.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 #include "core/numeric.h"
 #include "core/code_stream.h"
+#include "platform/visible_memory.h"
 
 namespace carrier {
 
@@ -46,8 +48,7 @@ inline constexpr bool isNumericType(uint8_t type) { return type >= TypeByte && t
 // Bytes per value of the numeric types, indexed by ValueType (0 for others).
 inline constexpr std::array<int32_t, kValueTypeCount> kValueSize = {0, 1, 2, 4, 2, 4, 4, 8, 0, 0};
 
-// The longest string a built-in function or a concatenation builds
-// (256 MiB).
+// The longest string a built-in function or an expression builds (256 MiB).
 inline constexpr int64_t kMaxBuiltText = int64_t{1} << 28;
 
 // The memory all stores of one Runtime may take together. A declaration or
@@ -57,10 +58,20 @@ struct MemoryBudget {
   static constexpr int64_t kDefaultLimit = int64_t{1} << 30;  // 1 GiB
   int64_t limit = kDefaultLimit;
   int64_t used = 0;
+  // Where the blocks of program-visible stores charged to this budget are
+  // listed for raw writes (null: not listed).
+  VisibleMemory* visible = nullptr;
 
   // Takes bytes from the budget or raises "Out of memory".
   void charge(int64_t bytes);
 };
+
+// The longest text a concatenation or a line read may build: a quarter of
+// the budget (the evaluation holds a few copies of what it builds), at most
+// kMaxBuiltText.
+inline int64_t builtTextLimit(const MemoryBudget& budget) {
+  return std::min(kMaxBuiltText, budget.limit / 4);
+}
 
 // A memory stream's bytes: one contiguous heap block that only grows, with
 // new bytes zero. Reads outside the stream give zero bytes; a write beyond
@@ -75,6 +86,9 @@ class ByteStream {
   ByteStream& operator=(ByteStream&& other) noexcept;
 
   void setBudget(MemoryBudget* budget) { budget_ = budget; }
+  // An engine-internal stream (false) keeps its block out of the budget's
+  // map of program-visible memory, so raw writes cannot reach it.
+  void setProgramVisible(bool visible) { programVisible_ = visible; }
   uint8_t* data() { return data_; }
   const uint8_t* data() const { return data_; }
   int64_t size() const { return size_; }
@@ -120,6 +134,12 @@ class ByteStream {
   int64_t size_ = 0;
   int64_t capacity_ = 0;
   MemoryBudget* budget_ = nullptr;
+  bool programVisible_ = true;
+
+  // The budget's map of program-visible blocks, when this block belongs in it.
+  VisibleMemory* listing() const {
+    return budget_ != nullptr && programVisible_ ? budget_->visible : nullptr;
+  }
 };
 
 // A fixed-length string: its text and its declared length. It reads as the
@@ -273,6 +293,7 @@ struct Stores {
   Stores(const Stores&) = delete;
   Stores& operator=(const Stores&) = delete;
 
+  VisibleMemory visible;  // first: it outlives every store that lists a block in it
   MemoryBudget budget;
   ScalarStores globals;
   SharedList<VariantCell> variants;  // variant scalars and variant array elements

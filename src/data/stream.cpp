@@ -62,6 +62,7 @@ int64_t roundCapacity(int64_t bytes) { return (bytes + kMemoryDelta - 1) & ~(kMe
 }  // namespace
 
 MemoryStream::~MemoryStream() {
+  if (memory_ && memory_->visible()) memory_->visible()->remove(data_);
   std::free(data_);
   if (memory_) memory_->take(-capacity_);
 }
@@ -73,7 +74,9 @@ void MemoryStream::reserve(int64_t capacity, bool exact) {
   // takes exactly what it asks for.
   if (!exact && capacity > capacity_) capacity = std::max(capacity, roundCapacity(capacity_ + capacity_ / 2));
   if (capacity == capacity_) return;
+  VisibleMemory* visible = memory_ ? memory_->visible() : nullptr;
   if (capacity == 0) {
+    if (visible) visible->remove(data_);
     std::free(data_);
     data_ = nullptr;
     if (memory_) memory_->take(-capacity_);
@@ -81,13 +84,16 @@ void MemoryStream::reserve(int64_t capacity, bool exact) {
     return;
   }
   if (memory_ && !memory_->take(capacity - capacity_)) memoryStreamError();
+  if (visible) visible->remove(data_);
   void* block = std::realloc(data_, static_cast<size_t>(capacity));
   if (block == nullptr) {
     if (memory_) memory_->take(capacity_ - capacity);
+    if (visible) visible->add(data_, static_cast<uint64_t>(capacity_));
     memoryStreamError();
   }
   data_ = static_cast<uint8_t*>(block);
   capacity_ = capacity;
+  if (visible) visible->add(data_, static_cast<uint64_t>(capacity_));
 }
 
 int64_t MemoryStream::read(void* into, int64_t count) {

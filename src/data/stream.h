@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/visible_memory.h"
 #include "platform/files.h"
 
 namespace carrier {
@@ -54,9 +55,14 @@ class StreamMemory {
   bool take(int64_t bytes);
   int64_t used() const { return used_; }
 
+  // The map of program-visible memory that lists every stream's block.
+  void listBlocksIn(VisibleMemory* visible) { visible_ = visible; }
+  VisibleMemory* visible() const { return visible_; }
+
  private:
   int64_t limit_;
   int64_t used_ = 0;
+  VisibleMemory* visible_ = nullptr;
 };
 
 [[noreturn]] void memoryStreamError();  // "Out of memory while expanding memory stream"

@@ -14,12 +14,14 @@
 #include "exec/calls.h"
 #include "exec/records.h"
 #include "core/runtime.h"
+#include "core/stores.h"
 #include "expr/evaluator.h"
 #include "core/numeric.h"
 #include "expr/variables.h"
 #include "objects/members.h"
 #include "core/object_kinds.h"
 #include "objects/object_tables.h"
+#include "platform/memory.h"
 #include "support/errors.h"
 #include "statements/system.h"
 
@@ -55,6 +57,7 @@ using StreamResolver = Stream& (*)(Runtime&, int32_t);
 Stream& fileResolver(Runtime& rt, int32_t index) { return fileStream(rt, index); }
 Stream& memoryResolver(Runtime& rt, int32_t index) { return memoryStream(rt, index); }
 
+constexpr size_t kTrimAfter = size_t{16} << 20;  // a line outgrowing this returns the old block
 constexpr int64_t kLinePiece = 255;     // bytes per read of a line read
 constexpr int64_t kCountPiece = 32000;  // bytes per read of a line count, per chunked write
 
@@ -157,24 +160,41 @@ void writeTextPart(Stream& stream, const std::string& text, int32_t count) {
 // The next line: read in pieces of 255 bytes up to a line feed, the
 // position put back just behind it, a carriage return before it dropped
 // (also when the pair is split between two pieces). A piece that reads
-// nothing ends the line, so a position before the start cannot loop.
+// nothing ends the line, so a position before the start cannot loop. A line
+// longer than the longest text an expression may build raises the
+// out-of-memory error with the position back at the line's start.
 std::string readLine(Runtime& rt, Stream& stream) {
   uint8_t* buffer = rt.objects.streamBuffer.get();
+  const int64_t limit = builtTextLimit(rt.stores.budget);
+  const int64_t start = stream.position();
   std::string line;
+  auto tooLong = [&] {
+    std::string().swap(line);
+    returnFreedMemory();
+    stream.setPosition(start);
+    errors::outOfMemory();
+  };
   for (;;) {
     int64_t got = stream.read(buffer, kLinePiece);
     if (got <= 0) break;
     const void* feed = std::memchr(buffer, '\n', static_cast<size_t>(got));
+    int64_t take = feed != nullptr ? static_cast<const uint8_t*>(feed) - buffer : got;
+    // Checked before the line grows, with what the line holds before a
+    // carriage return is dropped, so the line's block never outgrows the limit.
+    if (static_cast<int64_t>(line.size()) + take > limit) tooLong();
+    size_t capacity = line.capacity();
+    line.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(take));
+    // The block a long line grew out of goes back at once, so a long line
+    // costs about its own size and not the sum of every size it had.
+    if (line.capacity() != capacity && capacity >= kTrimAfter) returnFreedMemory();
     if (feed != nullptr) {
-      int64_t at = static_cast<const uint8_t*>(feed) - buffer;
-      stream.seek(-(got - at - 1), 1);
-      line.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(at));
+      stream.seek(-(got - take - 1), 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       break;
     }
-    line.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(got));
     if (stream.position() >= stream.size()) break;
   }
+  if (static_cast<int64_t>(line.size()) > limit) tooLong();
   return line;
 }
 

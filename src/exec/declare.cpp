@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/tokens.h"
+#include "core/work_budget.h"
+#include "exec/string_append.h"
 #include "expr/evaluator.h"
 #include "core/numeric.h"
 #include "expr/variables.h"
@@ -230,6 +233,7 @@ void declareScalar(Runtime& rt, bool keep) {
     // A kept global keeps its text only when it fills the recorded length.
     if (!global || !keep || static_cast<int64_t>(entry.text.size()) < entry.length) {
       stores.budget.charge(length > 0 ? length : 0);
+      chargeWork(rt, length);
       entry = spaces(length);
     }
   }
@@ -279,6 +283,21 @@ const ArrayDescriptor& layOutArray(Runtime& rt, uint8_t type, int32_t array,
 
 // ---- statements ------------------------------------------------------------
 
+namespace {
+
+// Charges the elements a declaration or resize fills to the work budget,
+// before any is made: numeric elements by their size, other entries by the
+// size of a string.
+void chargeElements(Runtime& rt, uint8_t type, const ArrayShape& shape) {
+  if (rt.stepsLeft < 0) return;
+  double count = std::clamp(shape.count, 0.0, 1e12);
+  int64_t size = type < kValueTypeCount && kValueSize[type] > 0 ? kValueSize[type]
+                                                                : int64_t{sizeof(std::string)};
+  chargeWork(rt, static_cast<int64_t>(count) * size);
+}
+
+}  // namespace
+
 void execDeclare(Runtime& rt) {
   CodeStream& code = rt.code;
   bool keep = code.readByte() != 0;
@@ -289,6 +308,7 @@ void execDeclare(Runtime& rt) {
     ArrayShape dimensions = readDimensionList(rt);
     uint8_t type = code.readByte();
     int32_t array = code.readShort();
+    chargeElements(rt, type, dimensions);
     if (type < kValueTypeCount)
       layOutArray(rt, type, array, dimensions);
     else if (type >= kFirstObjectKind)
@@ -303,6 +323,7 @@ void execResizeArray(Runtime& rt) {
   bool preserve = code.readByte() != kEndOfList;
   uint8_t type = code.readByte();
   int32_t array = code.readShort();
+  chargeElements(rt, type, shape);
   if (type >= kFirstObjectKind) {
     rt.objectAccess->resizeObjectArray(rt, type, array, shape);
   } else if (isNumericType(type)) {
@@ -337,6 +358,7 @@ void execFillArray(Runtime& rt) {
 
 void execAssignGlobal(Runtime& rt) {
   auto [type, variable] = readTypedNumber(rt.code);
+  if (type == TypeString && appendInPlace(rt, rt.stores.globals, TokVariable, variable)) return;
   uint8_t kind = evaluateOperand(rt);
   if (isNumericType(type)) [[likely]] {
     storeNumber(rt.stores.globals.numeric[type], type,
@@ -348,6 +370,13 @@ void execAssignGlobal(Runtime& rt) {
 
 void execAssignLocal(Runtime& rt) {
   auto [type, variable] = readTypedNumber(rt.code);
+  if (type == TypeString) {
+    int32_t depth = rt.callDepth;
+    auto& frames = rt.stores.callFrames;
+    if (depth > 0 && static_cast<size_t>(depth) <= frames.size() &&
+        appendInPlace(rt, *frames[depth - 1], TokLocal, variable))
+      return;
+  }
   uint8_t kind = evaluateOperandInline(rt);
   if (isNumericType(type)) [[likely]] {
     // The frame of the current level, when it exists; currentFrame creates

@@ -258,6 +258,9 @@ void charAt(Evaluation& ev) {
   } else if (ev.kind == kNumberResult) {
     arithmetic(token, ev);
   } else if (token != TokMultiply) {
+    if (ev.stringCount >= 2)
+      chargeWork(rt, static_cast<int64_t>(ev.strings[ev.stringCount - 2].size() +
+                                          ev.strings[ev.stringCount - 1].size()));
     stringOperator(token, ev, concatenationLimit(rt));
   }
 }
@@ -330,12 +333,14 @@ void tokCharAt(Runtime&, Evaluation& ev) { charAt(ev); }
 // clamped to the end.
 uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
   rt.stack.check();
+  chargeWork(rt, kEvaluationWork);
   number = 0;
   text.clear();
   Evaluation ev;
   ev.numbers[0] = 0;
   ev.numberOut = &number;
   ev.textOut = &text;
+  ev.runtime = &rt;
   CursorScope cursor(rt.code);
   const uint8_t*& p = cursor.p;
   const uint8_t* const end = cursor.end();

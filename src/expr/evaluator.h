@@ -9,6 +9,7 @@
 #include "exec/dispatch.h"
 #include "core/opcodes.h"
 #include "core/runtime.h"
+#include "core/work_budget.h"
 
 namespace carrier {
 
@@ -52,6 +53,7 @@ struct Evaluation {
   uint8_t kind = kStringResult;  // the kind of the value produced last
   double* numberOut = nullptr;   // the caller's outputs
   std::string* textOut = nullptr;
+  Runtime* runtime = nullptr;    // charged for the strings pushed (core/work_budget.h)
 
   // A push beyond the 8 slots (outside the format) is dropped.
   void pushNumber(double value) {
@@ -59,6 +61,7 @@ struct Evaluation {
     kind = kNumberResult;
   }
   void pushString(std::string value) {
+    if (runtime != nullptr) chargeWork(*runtime, static_cast<int64_t>(value.size()));
     if (stringCount < kDepth) strings[stringCount++] = std::move(value);
     kind = kStringResult;
   }

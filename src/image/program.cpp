@@ -1,5 +1,6 @@
 #include "image/program.h"
 
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -8,6 +9,7 @@
 #include "platform/files.h"
 #include "support/errors.h"
 #include "platform/printer.h"
+#include "statements/system.h"
 #include "platform/terminal/console_host.h"
 
 namespace carrier {
@@ -122,6 +124,10 @@ int runLoadedProgram(Runtime& rt, bool runMainStream, const ErrorPlaces* places)
 }
 
 int runProgramFile(Runtime& rt, const std::string& path, const ErrorPlaces* places) {
+  // CARRIER_UNSAFE_MEMORY=1 lets raw writes reach memory the program got
+  // from elsewhere (a library's buffers), at the risk of the engine's own.
+  if (const char* unsafe = std::getenv("CARRIER_UNSAFE_MEMORY"); unsafe && std::string(unsafe) == "1")
+    rt.system.memory.allowForeignWrites(true);
   std::vector<uint8_t> payload;
   bool runMainStream = false;
   try {

@@ -3,13 +3,16 @@
 #include "core/runtime.h"
 
 #include "console/crt.h"
+#include "core/program_memory.h"
+#include "data/stream.h"
+#include "objects/object_tables.h"
+#include "objects/win32_records.h"
 #include "exec/external_calls.h"
 #include "exec/object_access.h"
 #include "external/unavailable_calls.h"
 #include "objects/application.h"
 #include "objects/event_state.h"
 #include "objects/table_object_access.h"
-#include "objects/object_tables.h"
 #include "platform/audio.h"
 #include "platform/automation.h"
 #include "platform/handles.h"
@@ -57,6 +60,16 @@ Runtime::Runtime(HostIo hostIo)
       externalCalls(std::make_unique<UnavailableExternalCalls>()) {
   console.setPump(&pump);
   sockets.setPump(&pump);
+  // Raw writes go only where the program's own stores are: the listed
+  // blocks (numeric stores, memory-stream blocks, the Win32 records) and
+  // what the stores hold besides.
+  VisibleMemory& visible = stores.visible;
+  objects.streamMemory->listBlocksIn(&visible);
+  visible.add(objects.rects.get(), sizeof(RectRecord) * ObjectTables::kFixedEntries);
+  visible.add(objects.notifyIcons.get(), sizeof(NotifyIconRecord) * ObjectTables::kFixedEntries);
+  system.memory.limitWritesTo(&visible, [this](uint64_t address, uint64_t count) {
+    return storesHold(*this, address, count);
+  });
 }
 
 Runtime::~Runtime() = default;

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "core/runtime.h"
+#include "core/stores.h"
 #include "expr/evaluator.h"
 #include "objects/event_state.h"
 #include "objects/members.h"
@@ -30,6 +31,7 @@
 #include "objects/socket_record.h"
 #include "platform/handles.h"
 #include "platform/sockets.h"
+#include "support/errors.h"
 
 namespace carrier {
 namespace {
@@ -37,7 +39,6 @@ namespace {
 using Word = int32_t;
 
 constexpr int32_t kFailure = Sockets::kFailure;
-constexpr int32_t kBacklog = 5;
 constexpr int32_t kReceiveLimit =
     ObjectTables::kStreamBufferSize;  // one receive fills StreamBuffer at most
 
@@ -104,7 +105,7 @@ int32_t serverOpen(Runtime& rt, SocketRecord& record, int32_t family, std::optio
     return kFailure;
   }
   word(record, SocketRecord::kHandle) = handle;
-  sockets.listen(handle, kBacklog);
+  sockets.listen(handle);
   return handle;
 }
 
@@ -167,10 +168,13 @@ std::string receivedText(Runtime& rt, int32_t received) {
 
 // Bytes up to a line feed, which is not part of the line (a carriage return
 // before it stays), or up to a failed receive or the end of the connection.
+// A line longer than the longest text an expression may build raises the
+// out-of-memory error; its bytes are gone and the connection stays open.
 std::string receiveLine(Runtime& rt, int32_t handle) {
   rt.flushOutput();
   std::string line;
-  rt.sockets.receiveLine(handle, line, rulesOf(rt));
+  size_t limit = static_cast<size_t>(builtTextLimit(rt.stores.budget));
+  if (!rt.sockets.receiveLine(handle, line, limit, rulesOf(rt))) errors::outOfMemory();
   if (!line.empty() && line.back() == '\n') line.pop_back();
   return line;
 }

@@ -1,6 +1,7 @@
 #include "platform/memory.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -110,6 +111,8 @@ int32_t programAddress(const void* pointer, int64_t offset) {
   return static_cast<int32_t>(value);
 }
 
+void returnFreedMemory() { ::malloc_trim(0); }
+
 bool CheckedMemory::insideHeap(uint64_t address, uint64_t count) {
   if (kSanitized) return false;
   if (!heapLooked_) {
@@ -167,6 +170,12 @@ std::optional<uint64_t> CheckedMemory::firstUnreadable(uint64_t address, uint64_
 std::optional<uint64_t> CheckedMemory::firstUnwritable(uint64_t address, uint64_t count) {
   if (count == 0) return std::nullopt;
   if (writesRefused_) return address;
+  if (visible_ != nullptr && !foreignWrites_) {
+    // Memory of the program's own stores is live and writable.
+    if (visible_->covers(address, count) || (probe_ && probe_(address, count)))
+      return std::nullopt;
+    return visible_->firstUncovered(address, count);
+  }
   if (insideHeap(address, count)) return std::nullopt;
   if (std::optional<uint64_t> bad = firstUnreadable(address, count)) return bad;
   // Writing back the bytes that are there shows whether the pages take a
@@ -203,12 +212,11 @@ void CheckedMemory::read(uint64_t address, void* into, uint64_t count) {
 
 void CheckedMemory::write(uint64_t address, const void* from, uint64_t count) {
   if (count == 0) return;
-  if (writesRefused_) violation(address, true);
+  if (std::optional<uint64_t> bad = firstUnwritable(address, count)) violation(*bad, true);
   if (insideHeap(address, count)) {
     std::memcpy(pointerOf(address), from, static_cast<size_t>(count));
     return;
   }
-  if (std::optional<uint64_t> bad = firstUnwritable(address, count)) violation(*bad, true);
   kernelWrite(address, from, count);
 }
 

@@ -10,8 +10,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+
+#include "platform/visible_memory.h"
 
 namespace carrier {
 
@@ -28,6 +31,9 @@ int32_t programAddress(const void* pointer, int64_t offset = 0);
 // The load address of the executable or shared library that holds address
 // (code or data of this process); 0 when the system cannot tell.
 uintptr_t moduleBaseOf(const void* address);
+// Gives the heap's free pages back to the system, after a large block is
+// freed, so a long-running program's memory returns to its base.
+void returnFreedMemory();
 
 class CheckedMemory {
  public:
@@ -48,10 +54,22 @@ class CheckedMemory {
   // The bytes from address up to its first zero byte.
   std::string readZeroTerminated(uint64_t address);
 
-  // Refuses every raw write with the access-violation error: the fuzz
-  // target's guard, since a fuzzed program that writes at addresses it
-  // computed could overwrite the engine's own heap.
+  // Refuses every raw write with the access-violation error.
   void refuseWrites(bool refuse) { writesRefused_ = refuse; }
+
+  // Raw writes then go only into memory the program can see: a block of
+  // the map, or a range the probe (the engine's other stores) vouches for.
+  // Any other address, the engine's own heap and globals included, raises
+  // the access-violation error before a byte is written. Without a map
+  // every writable address may be written.
+  using Probe = std::function<bool(uint64_t address, uint64_t count)>;
+  void limitWritesTo(const VisibleMemory* visible, Probe probe) {
+    visible_ = visible;
+    probe_ = std::move(probe);
+  }
+  // Lifts the limit (CARRIER_UNSAFE_MEMORY=1): for a program that writes
+  // into memory it got from elsewhere, such as a library.
+  void allowForeignWrites(bool allow) { foreignWrites_ = allow; }
 
  private:
   // The first byte of the range that cannot be read (written), if any.
@@ -64,7 +82,10 @@ class CheckedMemory {
 
   uint64_t heapStart_ = 0;   // start of the heap, found once; 0 until then
   bool heapLooked_ = false;  // true once the heap's start is known
-  bool writesRefused_ = false;  // every write raises (fuzzing)
+  bool writesRefused_ = false;  // every write raises
+  bool foreignWrites_ = false;  // the map does not limit writes
+  const VisibleMemory* visible_ = nullptr;  // where writes may go; null: anywhere writable
+  Probe probe_;                             // the stores the map does not list
 };
 
 }  // namespace carrier

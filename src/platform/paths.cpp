@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace carrier {
@@ -197,9 +198,11 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
   std::vector<PatternPiece> pieces = compilePattern(pattern);
   const size_t p = pieces.size(), n = name.size();
   size_t lastDot = name.rfind('.');
-  // matches[i * (n + 1) + j]: pieces i.. match name j.., filled from the end.
-  std::vector<uint8_t> matches((p + 1) * (n + 1), 0);
-  auto at = [&](size_t i, size_t j) -> uint8_t& { return matches[i * (n + 1) + j]; };
+  // at(i, j): pieces i.. match name j.., filled from the end. Row i needs
+  // only row i + 1, so two rows are kept: memory grows with the name, not
+  // with the pattern times the name.
+  std::vector<uint8_t> rows(2 * (n + 1), 0);
+  auto at = [&](size_t i, size_t j) -> uint8_t& { return rows[(i & 1) * (n + 1) + j]; };
   at(p, n) = 1;
   for (size_t i = p; i-- > 0;) {
     for (size_t j = n + 1; j-- > 0;) {
@@ -268,6 +271,7 @@ std::optional<uint32_t> dosDateTime(const std::tm& when) {
 }
 
 bool DirectorySearch::first(std::string_view pattern, uint32_t attributeMask) {
+  listed_ = 0;
   close();
   matches_.clear();
   std::string path = hostPath(pattern);
@@ -278,6 +282,7 @@ bool DirectorySearch::first(std::string_view pattern, uint32_t attributeMask) {
   std::string namePattern = slash == std::string::npos ? path : path.substr(slash + 1);
   std::vector<FoundFile> entries;
   if (namePattern.empty() || !listDirectory(directory, entries)) return false;
+  listed_ = entries.size();
 
   // Alternate names are unique in the whole directory, so they are made
   // before the entries are filtered.
@@ -285,12 +290,19 @@ bool DirectorySearch::first(std::string_view pattern, uint32_t attributeMask) {
   std::set<std::string> taken;
   for (const FoundFile& entry : entries)
     if (isShortName(entry.name)) taken.insert(upperName(entry.name));
+  // Names whose first candidate is the same try the same candidates; every
+  // tail below the one the last of them took is taken already, so the next
+  // one starts there (many alike names cost linear time, not quadratic).
+  std::map<std::string, int> nextTail;
   for (FoundFile& entry : entries) {
     if (isShortName(entry.name)) continue;
-    for (int tail = 1;; ++tail) {
-      std::string candidate = makeShortName(entry.name, tail);
+    std::string first = makeShortName(entry.name, 1);
+    int& next = nextTail.try_emplace(first, 1).first->second;
+    for (int tail = next;; ++tail) {
+      std::string candidate = tail == 1 ? first : makeShortName(entry.name, tail);
       if (taken.insert(candidate).second || tail == 999999) {
         entry.shortName = std::move(candidate);
+        next = tail;
         break;
       }
     }

@@ -79,9 +79,12 @@ class DirectorySearch {
   bool isOpen() const { return open_; }
   // The most recent match (all fields empty before the first).
   const FoundFile& current() const { return current_; }
+  // The directory entries the last search started by first() looked at.
+  size_t entriesListed() const { return listed_; }
 
  private:
   std::vector<FoundFile> matches_;
+  size_t listed_ = 0;
   size_t index_ = 0;
   bool open_ = false;
   FoundFile current_;

@@ -83,7 +83,7 @@ bool hasWindowsSuffix(std::string_view name) {
 void prepareSignals(posix_spawnattr_t& attributes) {
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD,
+  for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD,
                   SIGALRM, SIGUSR1, SIGUSR2, SIGWINCH, SIGCONT})
     sigaddset(&defaults, sig);
   sigset_t none;

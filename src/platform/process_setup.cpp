@@ -15,7 +15,10 @@ namespace carrier {
 void prepareProcess() {
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_ARENA_MAX, 1);
+  // A write to a closed pipe or socket, or past the file-size limit, fails
+  // with an error the engine reports instead of ending the process.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   // The main thread's stack grows on demand up to the soft limit; raise it
   // (within the hard limit) so deeply nested programs have room.
   rlimit limit{};

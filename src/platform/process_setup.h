@@ -7,8 +7,8 @@
 namespace carrier {
 
 // Heap blocks from the low brk heap only (program-visible addresses fit 32
-// bits), SIGPIPE ignored (a write to a closed pipe or socket is an error
-// value), and room for deep native recursion.
+// bits), SIGPIPE and SIGXFSZ ignored (a write to a closed pipe or socket, or
+// past the file-size limit, is an error value), and room for deep native recursion.
 void prepareProcess();
 
 // The lowest address the calling thread's stack may grow down to: its

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/memory.h"
 #include "platform/win_errors.h"
 
 namespace carrier {
@@ -31,6 +32,8 @@ constexpr short kReadableEvents = POLLIN | POLLERR;
 // is found, up to the size of one receive.
 constexpr size_t kFirstLineWindow = 256;
 constexpr size_t kLargestLineWindow = 32768;
+// A line that outgrows a block of this size gives the old block's pages back.
+constexpr size_t kTrimAfter = size_t{16} << 20;
 
 sockaddr_in inetAddress(int32_t family, uint32_t address, int32_t port) {
   sockaddr_in socketAddress{};
@@ -136,10 +139,10 @@ int32_t Sockets::bindAny(int32_t handle, int32_t family, int32_t port, const Soc
   return 0;
 }
 
-int32_t Sockets::listen(int32_t handle, int32_t backlog) {
+int32_t Sockets::listen(int32_t handle) {
   const Entry* entry = find(handle);
   if (entry == nullptr) return kFailure;
-  if (::listen(entry->fd, backlog) != 0) return fail(errno);
+  if (::listen(entry->fd, SOMAXCONN) != 0) return fail(errno);
   lastError_ = 0;
   return 0;
 }
@@ -256,9 +259,10 @@ int32_t Sockets::receive(int32_t handle, void* into, int32_t count, bool peek,
   return static_cast<int32_t>(received);
 }
 
-void Sockets::receiveLine(int32_t handle, std::string& line, const SocketRules& rules) {
+bool Sockets::receiveLine(int32_t handle, std::string& line, size_t maxLength,
+                          const SocketRules& rules) {
   const Entry* entry = find(handle);
-  if (entry == nullptr) return;
+  if (entry == nullptr) return true;
   const int fd = entry->fd;
   const int wait = rules.waitLimitMs >= 0 ? MSG_DONTWAIT : 0;
   // A non-blocking socket reads what is there; the read is armed again.
@@ -268,6 +272,12 @@ void Sockets::receiveLine(int32_t handle, std::string& line, const SocketRules& 
     rearm(handle, kNotifyRead);
   }
   const SocketRules& lineRules = rulesHere;
+  // A line too long to keep: its memory goes back to the system at once.
+  auto tooLong = [&] {
+    std::string().swap(line);
+    returnFreedMemory();
+    return false;
+  };
   auto receiveInto = [&](void* into, size_t count, int flags) {
     ssize_t received;
     do received = ::recv(fd, into, count, flags);
@@ -279,11 +289,12 @@ void Sockets::receiveLine(int32_t handle, std::string& line, const SocketRules& 
   if (!entry->stream) {
     // Every receive takes one datagram: one byte of each, as the bytes come.
     while (true) {
-      if (!waitFor(fd, POLLIN, lineRules)) return;
+      if (!waitFor(fd, POLLIN, lineRules)) return true;
       char byte;
-      if (receiveInto(&byte, 1, wait) <= 0) return;
+      if (receiveInto(&byte, 1, wait) <= 0) return true;
+      if (line.size() >= maxLength) return tooLong();
       line.push_back(byte);
-      if (byte == '\n') return;
+      if (byte == '\n') return true;
     }
   }
 
@@ -292,10 +303,10 @@ void Sockets::receiveLine(int32_t handle, std::string& line, const SocketRules& 
   // after one-byte receives.
   size_t window = kFirstLineWindow;
   while (true) {
-    if (!waitFor(fd, POLLIN, lineRules)) return;
+    if (!waitFor(fd, POLLIN, lineRules)) return true;
     if (lineScratch_.size() < window) lineScratch_.resize(window);
     ssize_t seen = receiveInto(lineScratch_.data(), window, MSG_PEEK | wait);
-    if (seen <= 0) return;
+    if (seen <= 0) return true;
     const char* start = lineScratch_.data();
     const char* feed =
         static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(seen)));
@@ -303,9 +314,15 @@ void Sockets::receiveLine(int32_t handle, std::string& line, const SocketRules& 
         feed != nullptr ? static_cast<size_t>(feed - start) + 1 : static_cast<size_t>(seen);
     // The bytes are queued already: this receive does not wait.
     ssize_t taken = receiveInto(lineScratch_.data(), take, MSG_DONTWAIT);
-    if (taken <= 0) return;
+    if (taken <= 0) return true;
+    // Counted with its line feed, so the line's block never outgrows the limit.
+    if (static_cast<size_t>(taken) > maxLength - std::min(maxLength, line.size())) return tooLong();
+    size_t capacity = line.capacity();
     line.append(lineScratch_.data(), static_cast<size_t>(taken));
-    if (feed != nullptr && static_cast<size_t>(taken) == take) return;
+    // The block a long line grew out of goes back at once, so a long line
+    // costs about its own size and not the sum of every size it had.
+    if (line.capacity() != capacity && capacity >= kTrimAfter) returnFreedMemory();
+    if (feed != nullptr && static_cast<size_t>(taken) == take) return true;
     if (feed == nullptr && window < kLargestLineWindow) window *= 2;
   }
 }

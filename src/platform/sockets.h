@@ -79,7 +79,9 @@ class Sockets {
   // port (its low 16 bits), with address reuse so that a restarted server
   // can bind again while old connections linger. 0 or -1.
   int32_t bindAny(int32_t handle, int32_t family, int32_t port, const SocketRules& rules);
-  int32_t listen(int32_t handle, int32_t backlog);
+  // Listens with the system's largest queue of pending connections, so a
+  // burst of connects waits in the queue instead of in SYN retries.
+  int32_t listen(int32_t handle);
 
   // Connects to the address and port (its low 16 bits). 0 or -1; under
   // loopbackOnly an address outside 127.0.0.0/8 is refused without a try.
@@ -100,8 +102,11 @@ class Sockets {
 
   // Receives bytes up to and including a line feed, until a receive fails
   // or the connection ends, and appends them to line (the line feed too,
-  // when one ended it). Bytes after the line feed stay queued.
-  void receiveLine(int32_t handle, std::string& line, const SocketRules& rules);
+  // when one ended it). Bytes after the line feed stay queued. A line that
+  // would grow past maxLength bytes (its line feed counted) is not kept: line is emptied, the bytes
+  // received for it are gone, the rest stays queued, and the answer is
+  // false.
+  bool receiveLine(int32_t handle, std::string& line, size_t maxLength, const SocketRules& rules);
 
   // One send call; the number of bytes sent or -1.
   int32_t send(int32_t handle, const void* from, int32_t count, const SocketRules& rules);

@@ -5,6 +5,7 @@
 
 #include "expr/evaluator.h"
 #include "core/numeric.h"
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "support/errors.h"
@@ -69,11 +70,14 @@ void execSaveResource(Runtime& rt) {
   int64_t body = position + int64_t{4};
   if (length < 0 || body + length > size) errors::readError();
 
-  FileHandle file = openFile(hostPath(name), FileAccess::Write, {.create = true});
-  if (!file.isOpen()) raiseError(ErrorText::CannotCreateFile, name);
-  bool written = !writeAll(file.fd(), code.data() + body, static_cast<size_t>(length)).failed();
-  if (file.close() != 0) written = false;
-  if (!written) raiseError(ErrorText::WriteError);
+  // Written beside the target and renamed over it: a failed save leaves the
+  // old file as it was.
+  switch (replaceFile(hostPath(name), code.data() + body, static_cast<size_t>(length))) {
+    case ReplaceResult::Replaced: return;
+    case ReplaceResult::CannotCreate:
+      raiseError(ErrorText::CannotCreateFile, name);
+    case ReplaceResult::WriteFailed: raiseError(ErrorText::WriteError);
+  }
 }
 
 }  // namespace carrier

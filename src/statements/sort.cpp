@@ -11,6 +11,7 @@
 
 #include "expr/evaluator.h"
 #include "core/numeric.h"
+#include "core/work_budget.h"
 #include "expr/variables.h"
 
 namespace carrier {
@@ -359,6 +360,17 @@ void execSortArray(Runtime& rt) {
   // position leaves the range without a start, so nothing is sorted.
   if (!first.position || !last.position) return;
   sortElements(rt.stores, last.type, *first.position, *last.position, descending);
+  // Charged to the work budget as n log n element moves, n the part of the
+  // range inside the store.
+  const ElementStores& elements = rt.stores.elements;
+  int64_t stored = last.type == TypeString      ? static_cast<int64_t>(elements.strings.size())
+                   : last.type == TypeFixString ? elements.fixStrings.size()
+                   : isNumericType(last.type)
+                       ? elements.numeric[last.type].size() / kValueSize[last.type]
+                       : 0;
+  int64_t count = std::min<int64_t>(*last.position, stored) - std::max<int64_t>(*first.position, 0);
+  if (count > 0)
+    chargeWork(rt, count * static_cast<int64_t>(std::bit_width(static_cast<uint64_t>(count))) * 8);
 }
 
 }  // namespace carrier

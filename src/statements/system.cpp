@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/runtime.h"
+#include "core/work_budget.h"
 #include "expr/evaluator.h"
 #include "core/numeric.h"
 #include "platform/process.h"
@@ -82,6 +83,7 @@ void execCopyMemory(Runtime& rt) {
   int32_t source = integerOperand(rt);
   int32_t count = integerOperand(rt);
   rt.system.memory.copy(hostAddress(target), hostAddress(source), static_cast<uint32_t>(count));
+  chargeWork(rt, static_cast<uint32_t>(count));
 }
 
 void execFillMemory(Runtime& rt) {
@@ -90,6 +92,7 @@ void execFillMemory(Runtime& rt) {
   int32_t count = integerOperand(rt);
   rt.system.memory.fill(hostAddress(address), static_cast<uint8_t>(value),
                         static_cast<uint32_t>(count));
+  chargeWork(rt, static_cast<uint32_t>(count));
 }
 
 void execPortOutWord(Runtime& rt) {

@@ -1,151 +1,38 @@
 // libFuzzer target: every input is a whole code payload, run on a fresh
-// Runtime the way a bound program runs, but fenced in: a statement budget,
-// a smaller memory budget, no process starts, loopback sockets only, empty
-// standard input, output into strings, a scratch working directory that is
-// emptied before each input so that relative file statements neither escape
-// nor pile up, and pauses that return at once (a program may ask to sleep
-// for hours; that is its right, but no use to a fuzzer).
-#include <dirent.h>
-#include <ftw.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <atomic>
-
+// fenced Runtime the way a bound program runs (fuzz_harness.h). An input of
+// odd length runs on an emulated 80 x 25 terminal with its own bytes as the
+// keyboard, so the terminal drawing and the key decoding are fuzzed too.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/runtime.h"
-#include "platform/paths.h"
+#include "fuzz_harness.h"
 #include "image/program.h"
 #include "platform/process_setup.h"
 #include "platform/stdio.h"
+#include "platform/terminal/console_host.h"
 #include "support/errors.h"
-#include "statements/system.h"
-
-namespace {
-
-// Statements one input may run: enough for loops to do real work, small
-// enough that thousands of inputs run each second.
-constexpr int64_t kStepBudget = 20000;
-
-// Memory the stores of one input may take. Evaluation copies values (a
-// string read from a store, its padded form, the stack slots), so the
-// process needs a few times this; well below the fuzzer's RSS limit.
-constexpr int64_t kMemoryBudget = int64_t{256} << 20;
-
-std::string scratchDirectory;
-
-// True while an input runs: only the program's pauses are skipped, never
-// the fuzzer's own.
-std::atomic<bool> runningInput{false};
-
-struct RunningInput {
-  RunningInput() { runningInput = true; }
-  ~RunningInput() { runningInput = false; }
-};
-
-int removeEntry(const char* path, const struct stat*, int, struct FTW* walk) {
-  // Depth 0 is the scratch directory itself, which stays.
-  if (walk->level > 0) ::remove(path);
-  return 0;
-}
-
-void removeScratch() {
-  if (scratchDirectory.empty()) return;
-  ::nftw(scratchDirectory.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-  ::rmdir(scratchDirectory.c_str());
-}
-
-// Back into the scratch directory (a program may have changed directory,
-// or removed the directory itself: "/" and ".." name it) and nothing left in
-// it from the previous input.
-void resetScratch() {
-  if (::chdir(scratchDirectory.c_str()) != 0 &&
-      (::mkdir(scratchDirectory.c_str(), 0700) != 0 || ::chdir(scratchDirectory.c_str()) != 0)) {
-    ::perror("fuzz_payload: scratch directory");
-    ::abort();
-  }
-  DIR* dir = ::opendir(".");
-  bool empty = true;
-  if (dir != nullptr) {
-    while (dirent* entry = ::readdir(dir)) {
-      if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
-        empty = false;
-        break;
-      }
-    }
-    ::closedir(dir);
-  }
-  if (!empty) ::nftw(scratchDirectory.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-}  // namespace
-
-// The engine's pauses (sleep statements, tones, waits) end up in these; the
-// definitions here take the place of the C library's in this executable.
-extern "C" int nanosleep(const struct timespec* request, struct timespec* remaining) {
-  if (runningInput) {
-    if (remaining != nullptr) *remaining = timespec{};
-    return 0;
-  }
-  return static_cast<int>(::syscall(SYS_nanosleep, request, remaining));
-}
-
-extern "C" int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request,
-                               struct timespec* remaining) {
-  if (runningInput) {
-    if (remaining != nullptr) *remaining = timespec{};
-    return 0;
-  }
-  // The C function returns the error number instead of setting errno.
-  long result = ::syscall(SYS_clock_nanosleep, clock, flags, request, remaining);
-  return result == 0 ? 0 : errno;
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/carrier-fuzz-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) {
-    ::perror("fuzz_payload: mkdtemp");
-    ::abort();
-  }
-  char* resolved = ::realpath(pattern, nullptr);
-  scratchDirectory = resolved != nullptr ? resolved : pattern;
-  ::free(resolved);
-  // Every path a fuzzed program names stays inside the scratch directory.
-  carrier::confinePathsTo(scratchDirectory);
-  ::atexit(removeScratch);
-  resetScratch();
+  carrier::fuzz::initializeFuzzing();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace carrier;
-  resetScratch();
-  RunningInput running;
+  fuzz::resetScratchDirectory();
+  fuzz::RunningInput running;
 
+  const bool onTerminal = size % 2 == 1;
   StringSink out;
   StringSink err;
-  StringSource in;
+  StringSource in(onTerminal ? std::string(reinterpret_cast<const char*>(data), size)
+                             : std::string());
   Runtime rt({&out, &err, &in});
-  rt.stack.arm(threadStackEnd());
-  rt.policy.allowProcesses = false;
-  rt.policy.endProcess = false;  // the application's terminate member ends the run only
-  rt.policy.loopbackOnly = true;
-  rt.system.memory.refuseWrites(true);  // no raw writes into the engine's own memory
-  rt.policy.socketWaitMs = 0;  // blocking socket calls never wait
-  rt.policy.socketLimit = 64;  // and a loop of server opens stays small
-  rt.policy.stepBudget = kStepBudget;
-  rt.stepsLeft = kStepBudget;
-  rt.stores.budget.limit = kMemoryBudget;
-  rt.commandLine.push_back("/fuzz/program");
+  fuzz::fenceRuntime(rt);
+  if (onTerminal) rt.console.emulateTerminal(80, 25, true);
 
   bool runMainStream = false;
   try {

@@ -202,6 +202,79 @@ void builderSeeds() {
         program(Code().print(binary(Code().num(1), Code().num(0), TokDivide))));
 }
 
+// One-subscript list for element operands.
+Code oneSubscript(double index) { return Code().byte(1).expr(Code().num(index)); }
+
+// Seeds for the parts the builder's other seeds barely reach: string lists,
+// array sorting, the console screen (kept in memory when output is no
+// terminal) and raw writes into the program's own memory.
+void reachSeeds() {
+  constexpr uint8_t kAbsent = 11;
+  // String list 0: add, sort, search, insert, delete, the text form.
+  {
+    Code c;
+    c.sub(SubDeclare).byte(0).byte(1).byte(KindStringList).word(0);
+    auto setList = [&](uint8_t member) { return Code().op(OpSetMember).byte(KindStringList).word(0).byte(member); };
+    auto listValue = [&](uint8_t member) { return Code().tok(TokMember).byte(KindStringList).word(0).byte(member); };
+    Code add = setList(4).byte(0);
+    const char* words[] = {"pear", "Apple", "fig", "banana", "apple"};
+    for (int k = 0; k < 5; ++k) add.expr(Code().str(words[k])).byte(k == 4 ? kAbsent : 0);
+    c.append(add);
+    c.print(listValue(1));                              // count
+    c.append(setList(9).byte(0));                       // sort
+    c.print(listValue(11));                             // text
+    c.print(Code().append(listValue(7)).expr(Code().str("FIG")));  // index of
+    c.append(setList(2).expr(Code().num(1)));          // sorted
+    c.append(setList(11).expr(Code().str("one\r\ntwo\r\nthree\r\n")));  // set text
+    c.print(Code().append(listValue(10)).expr(Code().num(1)));  // item 1
+    c.append(setList(3).byte(0));                       // clear
+    write("reach-string-list", program(c));
+  }
+  // Sorting numeric and string arrays, both orders, and ranges past the store.
+  {
+    Code c;
+    const uint8_t types[] = {TypeLong, TypeDouble, TypeString, TypeByte};
+    for (uint8_t type : types) {
+      c.sub(SubDeclare).byte(0).byte(3).expr(Code().lng(9)).byte(0).byte(kAbsent).byte(type).word(0);
+      for (int k = 0; k < 10; ++k) {
+        Code value = type == TypeString ? Code().str(std::string(1, static_cast<char>('j' - k)))
+                                        : Code().lng((k * 7) % 10);
+        c.op(OpAssignGlobalElement).byte(type).word(0).append(oneSubscript(k)).expr(value);
+      }
+      for (int order = 0; order < 2; ++order)
+        c.sub(SubSortArray).byte(type).word(0).append(oneSubscript(0)).byte(type).word(0)
+            .append(oneSubscript(order ? 20 : 9)).expr(Code().num(order));
+      c.print(Code().tok(TokElement).byte(type).word(0).append(oneSubscript(3)));
+    }
+    write("reach-sort", program(c));
+  }
+  // The console: colours, cursor moves, clearing, text at positions.
+  {
+    Code c;
+    for (int k = 0; k < 4; ++k) {
+      c.sub(SubConsoleColour).byte(1).expr(Code().num(k * 3)).byte(1).expr(Code().num(15 - k));
+      c.sub(SubMoveCursor).byte(1).expr(Code().num(k + 2)).byte(1).expr(Code().num(k * 9)).byte(kAbsent);
+      c.print(Code().str("console text"), false);
+    }
+    c.sub(SubClearScreen);
+    c.sub(SubMoveCursor).byte(1).expr(Code().num(30)).byte(1).expr(Code().num(100)).byte(kAbsent);
+    c.print(Code().str("off the screen"));
+    write("reach-console", program(c));
+  }
+  // Raw writes into a byte array through its address, and one that misses.
+  {
+    Code c;
+    c.sub(SubDeclare).byte(0).byte(3).expr(Code().lng(63)).byte(0).byte(kAbsent).byte(TypeByte).word(0);
+    Code address = Code().fn(FnAddressOf).byte(3).word(0).byte(TypeByte).append(oneSubscript(0));
+    c.sub(SubFillMemory).expr(address).expr(Code().lng(65)).expr(Code().lng(64));
+    c.sub(SubCopyMemory).expr(Code().append(address).lng(8).tok(TokAdd)).expr(address).expr(Code().lng(8));
+    c.print(Code().tok(TokElement).byte(TypeByte).word(0).append(oneSubscript(9)));
+    c.sub(SubFillMemory).expr(Code().append(address).lng(-65536).tok(TokAdd)).expr(Code().lng(0))
+        .expr(Code().lng(65536 + 16));
+    write("reach-raw-writes", program(c));
+  }
+}
+
 // Writes the payload of a bound program to a file (empty for an empty payload).
 bool extract(const std::string& bound, const std::string& path) {
   std::vector<uint8_t> payload;
@@ -269,5 +342,6 @@ int main(int argc, char** argv) {
   }
   outputDirectory = mode;
   builderSeeds();
+  reachSeeds();
   return failures == 0 ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -83,13 +84,18 @@ int main(int argc, char** argv) {
 
   LLVMFuzzerInitialize(&argc, &argv);
   ::signal(SIGALRM, onAlarm);
+  double slowest = 0;
   for (size_t i = 0; i < inputs.size(); ++i) {
     std::fprintf(stderr, "replay %s\n", inputs[i].c_str());
     currentInput = inputs[i].c_str();
+    auto started = std::chrono::steady_clock::now();
     ::alarm(kSecondsPerInput);
     LLVMFuzzerTestOneInput(contents[i].data(), contents[i].size());
     ::alarm(0);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    slowest = std::max(slowest, ms);
+    std::fprintf(stderr, "  %.1f ms\n", ms);
   }
-  std::printf("replayed %zu inputs\n", inputs.size());
+  std::printf("replayed %zu inputs, the slowest in %.1f ms\n", inputs.size(), slowest);
   return 0;
 }

@@ -1,8 +1,15 @@
 // The file and directory statements and the file functions, run as
 // programs in a fresh temporary directory.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "system_support.h"
 
@@ -12,6 +19,20 @@ namespace {
 using namespace sys;
 
 class Files : public TempDirTest {};
+
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> listFolder(const char* path) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(path)) {
+    while (dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 TEST_F(Files, ChangeDirMovesAndCurrentDirReportsIt) {
   ::mkdir("sub", 0755);
@@ -160,6 +181,52 @@ TEST_F(Files, SaveResourceCreatesOrOverwritesAndReportsStreamErrors) {
     EXPECT_EQ(failing.err(), c.error) << c.position;
   }
   EXPECT_FALSE(exists("x.bin"));
+}
+
+// The save goes to a file beside the target that is renamed over it: the
+// target keeps its permission bits, a link keeps naming the file it names,
+// and nothing else is left in the folder.
+TEST_F(Files, SaveResourceReplacesTheFileWhole) {
+  ::mkdir("out", 0755);
+  writeFile("out/kept.bin", "old");
+  ::chmod("out/kept.bin", 0640);
+  writeFile("out/real.bin", "old");
+  ASSERT_EQ(::symlink("real.bin", "out/link.bin"), 0);
+  Payload payload;
+  payload.resource("hello");
+  Program run(payload, Code()
+                           .append(statement(SubSaveResource, {number(1), text("out\\kept.bin")}))
+                           .append(statement(SubSaveResource, {number(1), text("out/link.bin")})));
+  EXPECT_EQ(run.status, 0) << run.err();
+  EXPECT_EQ(readFile("out/kept.bin"), "hello");
+  struct stat info {};
+  ASSERT_EQ(::stat("out/kept.bin", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  ASSERT_EQ(::lstat("out/link.bin", &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(readFile("out/real.bin"), "hello");
+  EXPECT_EQ(listFolder("out"), (std::vector<std::string>{"kept.bin", "link.bin", "real.bin"}));
+}
+
+// A save that cannot be written whole (here: past the file-size limit)
+// raises the write error and leaves the old file as it was.
+TEST_F(Files, FailedSaveResourceKeepsTheOldFile) {
+  writeFile("target.bin", "the old content");
+  Payload payload;
+  payload.resource(std::string(64 * 1024, 'n'));
+  auto kept = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  Program run(payload, statement(SubSaveResource, {number(1), text("target.bin")}));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, kept);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err(), "Exception EWriteError: Stream write error\n");
+  EXPECT_EQ(readFile("target.bin"), "the old content");
+  EXPECT_EQ(listFolder("."), (std::vector<std::string>{"target.bin"}));
 }
 
 TEST_F(Files, ExistenceFunctions) {

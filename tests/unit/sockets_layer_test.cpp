@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/sockets.h"
 #include "sockets_support.h"
@@ -16,6 +17,8 @@ namespace carrier::test {
 namespace {
 
 using net::freePort;
+
+constexpr size_t kNoLineLimit = size_t{1} << 40;
 
 TEST(DottedAddress, ClassicForms) {
   struct Case {
@@ -176,7 +179,7 @@ TEST(SocketTable, WaitLimitsEndAcceptAndReceive) {
   int port = freePort();
   int32_t server = sockets.create(2, 1, 0, rules);
   ASSERT_EQ(sockets.bindAny(server, 2, port, rules), 0);
-  ASSERT_EQ(sockets.listen(server, 5), 0);
+  ASSERT_EQ(sockets.listen(server), 0);
   EXPECT_EQ(sockets.accept(server, rules), -1);
   EXPECT_EQ(sockets.lastError(), ETIMEDOUT);
   int32_t client = sockets.create(2, 1, 0, rules);
@@ -187,7 +190,7 @@ TEST(SocketTable, WaitLimitsEndAcceptAndReceive) {
   EXPECT_EQ(sockets.receive(accepted, buffer, 8, false, rules), -1);
   EXPECT_EQ(sockets.lastError(), ETIMEDOUT);
   std::string line = "kept";
-  sockets.receiveLine(accepted, line, rules);
+  sockets.receiveLine(accepted, line, kNoLineLimit, rules);
   EXPECT_EQ(line, "kept");
   // A connect to a port nobody listens on fails at once.
   int32_t lonely = sockets.create(2, 1, 0, rules);
@@ -200,7 +203,7 @@ TEST(SocketTable, LineReadsLeaveWhatFollowsQueued) {
   int port = freePort();
   int32_t server = sockets.create(2, 1, 0, rules);
   ASSERT_EQ(sockets.bindAny(server, 2, port, rules), 0);
-  ASSERT_EQ(sockets.listen(server, 5), 0);
+  ASSERT_EQ(sockets.listen(server), 0);
   int32_t client = sockets.create(2, 1, 0, rules);
   ASSERT_EQ(sockets.connect(client, 2, kLoopbackAddress, port, rules), 0);
   int32_t accepted = sockets.accept(server, rules);
@@ -208,21 +211,69 @@ TEST(SocketTable, LineReadsLeaveWhatFollowsQueued) {
   ASSERT_EQ(sockets.send(client, bytes.data(), static_cast<int32_t>(bytes.size()), rules),
             static_cast<int32_t>(bytes.size()));
   std::string line;
-  sockets.receiveLine(accepted, line, rules);
+  sockets.receiveLine(accepted, line, kNoLineLimit, rules);
   EXPECT_EQ(line, "one\n");
   line.clear();
-  sockets.receiveLine(accepted, line, rules);
+  sockets.receiveLine(accepted, line, kNoLineLimit, rules);
   EXPECT_EQ(line, "two\n");
   line.clear();
-  sockets.receiveLine(accepted, line, rules);
+  sockets.receiveLine(accepted, line, kNoLineLimit, rules);
   EXPECT_EQ(line, std::string(1000, 'w') + "\n");
   char rest[16];
   EXPECT_EQ(sockets.receive(accepted, rest, 16, true, rules), 4);
   sockets.close(client);
   line.clear();
-  sockets.receiveLine(accepted, line, rules);
+  sockets.receiveLine(accepted, line, kNoLineLimit, rules);
   EXPECT_EQ(line, "rest");
   EXPECT_EQ(sockets.receive(accepted, rest, 16, false, rules), 0);
+}
+
+// A line longer than the limit is dropped with a false answer; what follows
+// it stays queued and the connection goes on. A line of exactly the limit
+// (its line feed counted) is kept.
+TEST(SocketTable, LineReadsPastTheLimitKeepNothing) {
+  Sockets sockets;
+  SocketRules rules{.loopbackOnly = true, .waitLimitMs = 1000};
+  int port = freePort();
+  int32_t server = sockets.create(2, 1, 0, rules);
+  ASSERT_EQ(sockets.bindAny(server, 2, port, rules), 0);
+  ASSERT_EQ(sockets.listen(server), 0);
+  int32_t client = sockets.create(2, 1, 0, rules);
+  ASSERT_EQ(sockets.connect(client, 2, kLoopbackAddress, port, rules), 0);
+  int32_t accepted = sockets.accept(server, rules);
+  std::string bytes = std::string(100, 'x') + "\n" + std::string(100000, 'y') + "after\n";
+  ASSERT_EQ(sockets.send(client, bytes.data(), static_cast<int32_t>(bytes.size()), rules),
+            static_cast<int32_t>(bytes.size()));
+  std::string line;
+  EXPECT_TRUE(sockets.receiveLine(accepted, line, 101, rules));
+  EXPECT_EQ(line, std::string(100, 'x') + "\n");
+  line.clear();
+  EXPECT_FALSE(sockets.receiveLine(accepted, line, 5000, rules));
+  EXPECT_TRUE(line.empty());
+  // The connection still serves: the rest of the long line and the next.
+  line.clear();
+  EXPECT_TRUE(sockets.receiveLine(accepted, line, kNoLineLimit, rules));
+  EXPECT_EQ(line.substr(line.size() - 6), "after\n");
+  EXPECT_LT(line.size(), 100000u);
+}
+
+// Connections beyond a small queue are not refused or left to SYN retries:
+// 200 connects at once all complete before the server accepts one.
+TEST(SocketTable, ListenQueueHoldsABurst) {
+  Sockets sockets;
+  SocketRules rules{.loopbackOnly = true, .waitLimitMs = 2000, .openLimit = 1000};
+  int port = freePort();
+  int32_t server = sockets.create(2, 1, 0, rules);
+  ASSERT_EQ(sockets.bindAny(server, 2, port, rules), 0);
+  ASSERT_EQ(sockets.listen(server), 0);
+  std::vector<int32_t> clients;
+  for (int k = 0; k < 200; ++k) {
+    int32_t client = sockets.create(2, 1, 0, rules);
+    ASSERT_GE(client, 0);
+    ASSERT_EQ(sockets.connect(client, 2, kLoopbackAddress, port, rules), 0) << "connect " << k;
+    clients.push_back(client);
+  }
+  for (int k = 0; k < 200; ++k) ASSERT_GE(sockets.accept(server, rules), 0) << "accept " << k;
 }
 
 TEST(SocketTable, OpenLimitRefusesOneSocketMore) {
@@ -231,7 +282,7 @@ TEST(SocketTable, OpenLimitRefusesOneSocketMore) {
   int port = freePort();
   int32_t server = sockets.create(2, 1, 0, rules);
   ASSERT_EQ(sockets.bindAny(server, 2, port, rules), 0);
-  ASSERT_EQ(sockets.listen(server, 5), 0);
+  ASSERT_EQ(sockets.listen(server), 0);
   int32_t client = sockets.create(2, 1, 0, rules);
   ASSERT_EQ(sockets.connect(client, 2, kLoopbackAddress, port, rules), 0);
   int32_t third = sockets.create(2, 1, 0, rules);
@@ -253,7 +304,7 @@ TEST(SocketTable, ClosingTheTableClosesItsSockets) {
     Sockets sockets;
     int32_t server = sockets.create(2, 1, 0, rules);
     ASSERT_EQ(sockets.bindAny(server, 2, port, rules), 0);
-    ASSERT_EQ(sockets.listen(server, 5), 0);
+    ASSERT_EQ(sockets.listen(server), 0);
   }
   // The port is free again.
   Sockets again;

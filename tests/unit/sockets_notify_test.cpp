@@ -194,7 +194,7 @@ TEST_F(SocketNotify, WriteIsPostedAgainAfterASendThatWouldBlock) {
 TEST_F(SocketNotify, AcceptIsPostedAgainAfterAnAccept) {
   int32_t listener = asyncSocket(kNotifyAccept | kNotifyRead);
   ASSERT_EQ(sockets.bindAny(listener, Sockets::kFamilyInet, 0, rules), 0);
-  ASSERT_EQ(sockets.listen(listener, 5), 0);
+  ASSERT_EQ(sockets.listen(listener), 0);
   std::optional<Sockets::Endpoint> local = sockets.localEndpoint(listener);
   ASSERT_TRUE(local);
   auto dial = [&] {

@@ -56,6 +56,30 @@ TEST_F(FileStreams, LinesLongerThanOnePieceAndSplitLineBreaks) {
   EXPECT_EQ(run.out(), "600\r\n254\r\n[p\rq]\r\n[]\r\n[last\r]\r\n868\r\n") << run.err();
 }
 
+// A line longer than a quarter of the stores' budget (the longest text an
+// expression may build) raises the out-of-memory error: the position goes
+// back to the line's start, and the file stays usable for other reads. With
+// a budget of 4 MiB a line of 1 MiB still reads.
+TEST_F(FileStreams, LinesPastTheTextLimitRaise) {
+  std::string fits(1 << 20, 'f');
+  writeFile("long.txt", fits + "\n" + std::string((1 << 20) + 1, 'x') + "\nend");
+  sys::RunSettings small;
+  small.memoryLimit = int64_t{4} << 20;
+  Program run(Code()
+                  .append(openFile("long.txt", 0))
+                  .append(show(sys::call(FnLen, {fs(10)})))
+                  .append(show(fs(12)))
+                  .append(show(sys::call(FnLen, {fs(10)})))
+                  .append(show(text("not reached"))),
+              small);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out(), std::to_string(1 << 20) + "\r\n2\r\n");
+  EXPECT_EQ(run.err(), "Exception EOutOfMemory: Out of memory\n");
+  FileStream* stream = run.rt.objects.fileStreams[0].get();
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(stream->position(), (1 << 20) + 1);
+}
+
 TEST_F(FileStreams, ReadTextPadsWithSpaces) {
   writeFile("t.txt", "abcdefgh");
   Program run(Code()

@@ -23,12 +23,15 @@
 #include "payload_builder.h"
 #include "platform/process_setup.h"
 #include "platform/stdio.h"
+#include "statements/system.h"
 
 namespace carrier::test::sys {
 
 struct RunSettings {
   bool allowProcesses = false;
   std::vector<std::string> arguments;
+  int64_t memoryLimit = 0;  // the stores' budget in bytes; 0 keeps the default
+  bool foreignWrites = false;  // raw writes may reach any writable memory
 };
 
 inline RunSettings processesAllowed() {
@@ -49,6 +52,8 @@ class Program {
     rt.stack.arm(threadStackEnd());
     rt.policy.allowProcesses = settings.allowProcesses;
     rt.policy.endProcess = false;  // ending at once ends the run, not the test
+    if (settings.memoryLimit > 0) rt.stores.budget.limit = settings.memoryLimit;
+    rt.system.memory.allowForeignWrites(settings.foreignWrites);
     rt.policy.stepBudget = 1'000'000;
     rt.stepsLeft = 1'000'000;
     rt.commandLine.push_back("/test/program");

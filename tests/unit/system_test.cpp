@@ -215,7 +215,11 @@ double addressOf(const void* pointer) {
   return programAddress(pointer);
 }
 
+// Writes into memory that is not the program's own need foreign writes
+// allowed (CARRIER_UNSAFE_MEMORY=1).
 TEST(RawMemory, CopyFillCompareAndReadText) {
+  RunSettings foreign;
+  foreign.foreignWrites = true;
   std::memset(scratchBytes, 0, sizeof scratchBytes);
   std::memcpy(scratchBytes, "source", 7);
   double base = addressOf(scratchBytes);
@@ -228,7 +232,8 @@ TEST(RawMemory, CopyFillCompareAndReadText) {
                   .append(show(call(FnCompareMemory, {number(base), number(base + 16), number(7)})))
                   .append(show(call(FnCompareMemory, {number(base), number(base + 32), number(3)})))
                   .append(show(call(FnCompareMemory, {number(base), number(0), number(0)})))
-                  .append(show(call(FnPeekText, {number(0)}))));
+                  .append(show(call(FnPeekText, {number(0)}))),
+              foreign);
   EXPECT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(run.out(), "source\r\nAAA\r\n-1\r\n0\r\n-1\r\n\r\n");
   EXPECT_EQ(std::string(scratchBytes + 16), "source");
@@ -261,11 +266,17 @@ TEST(RawMemory, BadAddressesRaiseTheAccessViolation) {
        "Exception EAccessViolation: Access violation at address 00000000. Read of address "
        "00000040\n"},
   };
-  for (const Case& c : cases) {
-    Program run(Code().append(c.statement).append(show(text("not reached"))));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err(), c.error);
-    EXPECT_EQ(run.out(), "");
+  // The same errors whether writes are limited to the program's memory or
+  // may go anywhere writable.
+  for (bool foreign : {false, true}) {
+    RunSettings settings;
+    settings.foreignWrites = foreign;
+    for (const Case& c : cases) {
+      Program run(Code().append(c.statement).append(show(text("not reached"))), settings);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err(), c.error) << "foreign writes " << foreign;
+      EXPECT_EQ(run.out(), "");
+    }
   }
   EXPECT_EQ(scratchBytes[0], 'x');  // a failed copy wrote nothing
 }
