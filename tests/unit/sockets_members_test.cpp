@@ -198,12 +198,20 @@ TEST(SocketServer, RestartedServerBindsAgainWhileOldConnectionsLinger) {
 
 TEST(SocketServer, ValueFormsRoundThePortStatementFormsTruncate) {
   // Halves go to the even neighbour: an even free port stays the port that
-  // was found free, so no other process can hold the one the test binds.
-  int port = freeEvenPort();
-  double half = port + 0.5;
+  // was found free. Tests in other processes take ports too, so a port
+  // taken between the search and the bind is searched for again.
+  int port = 0;
+  double half = 0;
+  std::unique_ptr<SocketRun> run;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    port = freeEvenPort();
+    half = port + 0.5;
+    run = std::make_unique<SocketRun>(Code().append(prelude()).append(
+        show(Code().append(sk(0, {lit(half)})).append(lit(0)).tok(TokGreater))));
+    if (run->out() == lines({"-1"})) break;
+  }
+  SocketRun& value = *run;
   int rounded = static_cast<int>(std::nearbyint(half));
-  SocketRun value(Code().append(prelude()).append(
-      show(Code().append(sk(0, {lit(half)})).append(lit(0)).tok(TokGreater))));
   ASSERT_EQ(value.out(), lines({"-1"})) << value.err();
   auto bound = value.rt.sockets.localEndpoint(value.word(0, SocketRecord::kHandle));
   ASSERT_TRUE(bound);

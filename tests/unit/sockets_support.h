@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <future>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 #include <thread>
