@@ -14,6 +14,7 @@ namespace carrier {
 // X(code, Name, operands, result, handler, effect)
 //   result  Number or String: the kind it always pushes; Varies: decided
 //           when it runs (the effect says by what)
+// clang-format off
 #define CARRIER_FUNCTIONS(X)                                                                                                            \
   /* Text */                                                                                                                            \
   X(0,   FnVal,               "E",    Number, fnVal,                         "the forgiving numeric value of text s")                   \
@@ -134,6 +135,7 @@ namespace carrier {
   X(96,  FnNumberOf,          "E",    Number, fnNumberOf,                    "the number output of x")                                  \
   X(107, FnVariantKind,       "*",    Number, fnVariantKind,                 "0 integer, 1 float, 2 text (variant reference)")          \
   X(112, FnFunctionResult,    "b",    Varies, fnFunctionResult,              "the FunctionResult: b != 0 its number, else its string")
+// clang-format on
 
 enum FunctionCode : uint8_t {
 #define CARRIER_FUNCTION_ENUM(code, name, operands, result, handler, effect) name = code,

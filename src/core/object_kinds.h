@@ -37,6 +37,7 @@ enum class KindDeclaration : uint8_t {
 //   reserve     ArrayReserve: entries the table is filled to before an array
 //   carriesTag  objects hold their own index in their Tag
 //   argument    ObjectLookup gives member arguments an instance of the kind
+// clang-format off
 #define CARRIER_OBJECT_KINDS(X)                                                     \
   X(30, KindForm, Table, OnDemand, true, 51, true, true)                            \
   X(34, KindFont, Table, OnDemand, true, 51, false, true)                           \
@@ -59,6 +60,7 @@ enum class KindDeclaration : uint8_t {
   X(84, KindOleObject, Table, OnDemand, true, 51, false, false)                     \
   X(85, KindApplication, Singleton, NotDeclared, false, 0, false, false)            \
   X(86, KindOleContainer, Table, OnDemand, true, 51, true, false)
+// clang-format on
 
 enum ObjectKind : uint8_t {
 #define CARRIER_KIND_ENUM(code, name, store, declaration, arrays, reserve, tag, argument) name = code,

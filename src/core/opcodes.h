@@ -61,6 +61,7 @@ struct CodeInfo {
 using CodeTable = std::array<CodeInfo, 256>;
 
 // X(code, Name, operands, flags, handler, effect)
+// clang-format off
 #define CARRIER_OPCODES(X)                                                                                                                                 \
   X(0,  OpStatement,                "*",    kNoHandler,            noHandler,                    "b subcode, then the sub-statement's operands")           \
   X(1,  OpAssignGlobal,             "bwE",  kNoFlags,              execAssignGlobal,             "store E into global scalar w of ValueType b")            \
@@ -76,8 +77,10 @@ using CodeTable = std::array<CodeInfo, 256>;
   X(40, OpCopyRecord,               "*",    kNoFlags,              execCopyRecord,               "copy a whole record into a record")                      \
   X(41, OpCopyRecordElement,        "*",    kNoFlags,              execCopyRecordElement,        "copy a whole record into a record-array element")        \
   X(42, OpAssignLocal,              "bwE",  kNoFlags,              execAssignLocal,              "store E into local scalar w of the current CallFrame")
+// clang-format on
 
 // X(code, Name, operands, flags, handler, effect)
+// clang-format off
 #define CARRIER_SUBSTATEMENTS(X)                                                                                                                            \
   X(0,  SubDeclare,              "*",       kNoFlags,       execDeclare,                      "b keep, b shape (1 single, 3 array), then the shape's form") \
   X(1,  SubShowMessage,          "E",       kNoFlags,       execShowMessage,                  "show the text in the message dialog")                        \
@@ -148,6 +151,7 @@ using CodeTable = std::array<CodeInfo, 256>;
   X(70, SubReleaseLibrary,       "E",       kNoFlags,       operandsOnly<SubReleaseLibrary>,  "forget a loaded library")                                    \
   X(71, SubPlayResource,         "wE",      kNoFlags,       operandsOnly<SubPlayResource>,    "play a sound resource")                                      \
   X(72, SubFillMemory,           "EEE",     kNoFlags,       execFillMemory,                   "fill E3 bytes at address E1 with byte E2")
+// clang-format on
 
 enum Opcode : uint8_t {
 #define CARRIER_OPCODE_ENUM(code, name, operands, flags, handler, effect) name = code,

@@ -11,6 +11,7 @@
 namespace carrier {
 
 // X(code, Name, operands, flags, handler, effect)
+// clang-format off
 #define CARRIER_TOKENS(X)                                                                                                                               \
   X(1,  TokVariable,             "bw",   kNoFlags,              tokVariable,             "push global scalar w of ValueType b")                         \
   X(2,  TokLiteral,              "*",    kNoFlags,              tokLiteral,              "b literal form, then the inline value: push a constant")      \
@@ -53,6 +54,7 @@ namespace carrier {
   X(73, TokNegate,               "",     kNoFlags,              tokNegate,               "negate the top number")                                       \
   X(74, TokIntDivide,            "",     kNoFlags,              tokIntDivide,            "trunc(a + 0.5) div trunc(b + 0.5)")                           \
   X(75, TokCharAt,               "",     kNoFlags,              tokCharAt,               "character number (top number) of the top string")
+// clang-format on
 
 enum Token : uint8_t {
 #define CARRIER_TOKEN_ENUM(code, name, operands, flags, handler, effect) name = code,
@@ -63,6 +65,7 @@ enum Token : uint8_t {
 // Inline value forms of TokLiteral: X(form, name, bytes, type), where type
 // is the C type of the inline value, or void for the text (a word count,
 // then that many bytes).
+// clang-format off
 #define CARRIER_LITERAL_FORMS(X)   \
   X(0, LitString, 0, void)         \
   X(1, LitByte, 1, uint8_t)        \
@@ -72,6 +75,7 @@ enum Token : uint8_t {
   X(5, LitLong2, 4, int32_t)       \
   X(6, LitSingle, 4, float)        \
   X(7, LitDouble, 8, double)
+// clang-format on
 
 // The token rows by code.
 inline constexpr CodeTable kTokenRows = [] {

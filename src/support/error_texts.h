@@ -8,6 +8,7 @@
 #pragma once
 
 // X(name, class, format)
+// clang-format off
 #define CARRIER_ERROR_TEXTS(X)                                                                     \
   X(IoError, EInOutError, "I/O error %d")                                                          \
   X(ListIndex, AnyClass, "List index out of bounds (%d)")                                          \
@@ -37,3 +38,4 @@
   X(OutOfMemory, EOutOfMemory, "Out of memory")                                                    \
   X(AddressTooWide, EOutOfResources, "Memory address does not fit 32 bits")                        \
   X(NoExternalCalls, EExternalError, "External library calls are not available")
+// clang-format on
