@@ -1,10 +1,22 @@
 #include "objects/window_host.h"
 
 #include "core/runtime.h"
+#include "platform/message_pump.h"
+#include "platform/metrics.h"
+#include "platform/window_plugin.h"
+#include "platform/window_system.h"
 
 namespace carrier {
 
-// FIXME: loads the console-only back end until the graphical plug-in exists.
-WindowSystem& requireWindowSystem(Runtime& rt) { return rt.windowSystem(); }
+WindowSystem& requireWindowSystem(Runtime& rt) {
+  if (rt.windows != nullptr && rt.windows->hasCapability(WindowCapability::Windows))
+    return *rt.windows;
+  std::unique_ptr<WindowSystem> loaded = loadWindowPlugin();
+  rt.windows = std::move(loaded);
+  if (std::optional<ScreenInfo> screen = rt.windows->screen())
+    rt.metrics.setScreenSize(screen->width, screen->height);
+  rt.pump.installDriver(rt.windows->pumpDriver());
+  return *rt.windows;
+}
 
 }  // namespace carrier

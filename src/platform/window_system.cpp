@@ -14,6 +14,27 @@ class ConsoleWindowSystem final : public WindowSystem {
   bool setBounds(int32_t, const WindowBounds&) override { return false; }
   bool setCaption(int32_t, std::string_view) override { return false; }
   bool invalidate(int32_t, const std::optional<WindowRect>&) override { return false; }
+  bool setStyle(int32_t, uint32_t, uint32_t) override { return false; }
+  bool setEnabled(int32_t, bool) override { return false; }
+  bool setWindowState(int32_t, int32_t) override { return false; }
+  bool setModal(int32_t, bool) override { return false; }
+  bool setOwner(int32_t, int32_t) override { return false; }
+  bool isVisible(int32_t) override { return false; }
+  bool activate(int32_t) override { return false; }
+  bool startSystemMove(int32_t) override { return false; }
+  bool setRaster(int32_t, const Raster*) override { return false; }
+  bool setCursor(int32_t, int32_t) override { return false; }
+  void setApplicationCursor(int32_t) override {}
+  bool setToolTip(int32_t, std::string_view) override { return false; }
+
+  bool makeMdiFrame(int32_t) override { return false; }
+  bool attachMdiChild(int32_t, int32_t) override { return false; }
+  bool arrangeMdi(int32_t, MdiArrange) override { return false; }
+  int32_t mdiChildCount(int32_t) override { return 0; }
+
+  void setEventSink(WindowEventSink*) override {}
+  PumpDriver* pumpDriver() override { return nullptr; }
+  std::optional<ScreenPoint> cursorPosition() override { return std::nullopt; }
 
   bool createMenu(int32_t, bool) override { return false; }
   bool destroyMenu(int32_t) override { return false; }
