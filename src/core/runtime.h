@@ -38,6 +38,7 @@ class WindowSystem;
 class SpeakerTone;
 class ObjectAccess;
 class ExternalCalls;
+struct EventState;
 
 // An expression's value: a number and a string; the ResultKind says which.
 struct EvalResult {
@@ -109,6 +110,7 @@ class Runtime {
   std::unique_ptr<PortSpace> ports_;
   std::unique_ptr<PrinterOutput> printer_;
   std::unique_ptr<Sockets> sockets_;
+  std::unique_ptr<EventState> eventState_;
 
  public:
   SystemState& system;      // checked raw memory, started programs, the directory search
@@ -121,6 +123,7 @@ class Runtime {
   std::unique_ptr<Audio> audio;           // wave sounds and the speaker tone
   std::unique_ptr<Automation> automation; // automation servers
   std::exception_ptr pendingEventError;   // an untrapped handler's error, until re-raised
+  EventState& events;                     // the guards, the last mouse position, the hooked form
 
   ObjectTables& objects;    // object tables, fixed tables, stream and string-list scratch
 

@@ -6,6 +6,7 @@
 #include "exec/external_calls.h"
 #include "exec/object_access.h"
 #include "external/unavailable_calls.h"
+#include "objects/event_state.h"
 #include "objects/table_object_access.h"
 #include "objects/object_tables.h"
 #include "platform/audio.h"
@@ -34,12 +35,14 @@ Runtime::Runtime(HostIo hostIo)
       ports_(std::make_unique<PortSpace>(speakerTone_.get())),
       printer_(std::make_unique<PrinterOutput>()),
       sockets_(std::make_unique<Sockets>()),
+      eventState_(std::make_unique<EventState>()),
       system(*systemState_),
       handles(*handleTable_),
       pump(*messagePump_),
       metrics(*systemMetrics_),
       audio(makeConsoleAudio()),
       automation(makeConsoleAutomation()),
+      events(*eventState_),
       objects(*objectTables_),
       io(hostIo),
       console(*consoleHost_),
@@ -53,7 +56,13 @@ Runtime::Runtime(HostIo hostIo)
   sockets.setPump(&pump);
 }
 
-Runtime::~Runtime() = default;
+Runtime::~Runtime() {
+  // The objects and their windows go while the window system they were made
+  // by still exists; the pump stops being driven by it first.
+  pump.installDriver(nullptr);
+  objectTables_.reset();
+  windows.reset();
+}
 
 void Runtime::flushOutput() { console.flush(); }
 

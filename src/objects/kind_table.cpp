@@ -7,12 +7,14 @@
 #include "data/string_list_members.h"
 #include "net/socket_members.h"
 #include "core/object_kinds.h"
+#include "objects/forms.h"
 #include "objects/win32_records.h"
 
 namespace carrier {
 namespace {
 
 constexpr KindRegistration kRegistrations[] = {
+    {KindForm, &formMembers, createForm},
     {KindFileStream, &fileStreamMembers, nullptr},
     {KindMemoryStream, &memoryStreamMembers, createMemoryStream},
     {KindSocket, &socketMembers, nullptr},
