@@ -61,6 +61,8 @@ bool CarrierWindow::send(const WindowEvent& event) {
 }
 
 void CarrierWindow::composite(const QRect& area) {
+  // A hidden window is painted whole when it shows, as an expose.
+  if (!isVisible()) return;
   composited_ += area;
   update(area);
 }
@@ -125,6 +127,7 @@ void CarrierWindow::closeEvent(QCloseEvent* event) {
 
 void CarrierWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  composited_ = QRegion();
   if (event->spontaneous()) return;
   WindowEvent e;
   e.type = WindowEventType::Show;

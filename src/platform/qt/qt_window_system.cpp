@@ -165,6 +165,8 @@ bool QtWindowSystem::createWindow(int32_t window, const WindowSpec& spec) {
   w.exStyle = spec.exStyle;
   w.widget = new CarrierWindow(*this, window, parent);
   w.widget->setBackground(spec.background);
+  // Tests and tools find the widget of a handle by this property.
+  w.widget->setProperty("carrierWindow", window);
   w.widget->setGeometry(spec.bounds.left, spec.bounds.top, spec.bounds.width, spec.bounds.height);
   w.widget->setWindowTitle(text(spec.caption));
   auto [it, inserted] = windows_.emplace(window, std::move(w));
@@ -208,7 +210,7 @@ bool QtWindowSystem::showWindow(int32_t window) {
   if (w == nullptr) return false;
   outer(*w)->show();
   if (!w->sub.isNull()) w->widget->show();
-  outer(*w)->raise();
+  if (!offscreen()) outer(*w)->raise();
   return true;
 }
 
@@ -228,7 +230,7 @@ bool QtWindowSystem::activate(int32_t window) {
   Window* w = find(window);
   if (w == nullptr) return false;
   outer(*w)->activateWindow();
-  outer(*w)->raise();
+  if (!offscreen()) outer(*w)->raise();
   return true;
 }
 
