@@ -54,6 +54,7 @@ struct RuntimePolicy {
   int32_t socketWaitMs = -1;   // blocking socket calls fail after this long (-1: wait as the system does)
   int32_t socketLimit = -1;    // sockets open at one time (-1: as many as the system gives)
   int64_t stepBudget = -1;     // statements to run before stopping (-1: no limit)
+  bool allowWindowSystem = true;  // graphical statements may load the window system
 };
 
 // The standard handles of a run: the process's own, or strings in tests.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/code_stream.h"
+#include "objects/cursor_table.h"
 #include "platform/message_pump.h"
 #include "platform/window_events.h"
 
@@ -61,6 +62,9 @@ class FormHost final : public WindowEventSink {
   std::string applicationHint;
   // Changes the application's hint; the hint handler sees the long part.
   void setHint(const std::string& hint);
+
+  // The screen's cursors.
+  CursorTable cursors;
 
   // The engine-wide current icon.
   std::shared_ptr<IconImage> currentIcon;

@@ -10,6 +10,7 @@
 #include "core/runtime.h"
 #include "exec/events.h"
 #include "expr/evaluator.h"
+#include "objects/cursor_table.h"
 #include "objects/event_state.h"
 #include "objects/form_events.h"
 #include "objects/members.h"
@@ -624,7 +625,7 @@ void wCursor(Runtime& rt, int32_t i) {
   auto n = static_cast<int16_t>(memberTruncated(rt) & 0xFFFF);
   FormObject& f = form(rt, i);
   f.cursor = n;
-  f.windows().setCursor(f.window, n);
+  f.windows().setCursor(f.window, cursorTable(rt).shapeOf(rt, n));
 }
 void rAutoScroll(Runtime& rt, Evaluation& ev, int32_t i) {
   pushBool(ev, form(rt, i).autoScroll);

@@ -5,12 +5,17 @@
 #include "platform/metrics.h"
 #include "platform/window_plugin.h"
 #include "platform/window_system.h"
+#include "support/errors.h"
 
 namespace carrier {
 
 WindowSystem& requireWindowSystem(Runtime& rt) {
   if (rt.windows != nullptr && rt.windows->hasCapability(WindowCapability::Windows))
     return *rt.windows;
+  // A run without a window system (the fuzz target: a modal form there
+  // would wait for a user for ever) refuses it clearly.
+  if (!rt.policy.allowWindowSystem)
+    raiseError(ErrorClass::EExternalError, "The window system is not available in this run");
   std::unique_ptr<WindowSystem> loaded = loadWindowPlugin();
   rt.windows = std::move(loaded);
   if (std::optional<ScreenInfo> screen = rt.windows->screen())

@@ -137,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Runtime rt({&out, &err, &in});
   rt.stack.arm(threadStackEnd());
   rt.policy.allowProcesses = false;
+  rt.policy.allowWindowSystem = false;
   rt.policy.loopbackOnly = true;
   rt.system.memory.refuseWrites(true);  // no raw writes into the engine's own memory
   rt.policy.socketWaitMs = 0;  // blocking socket calls never wait

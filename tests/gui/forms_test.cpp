@@ -6,9 +6,12 @@
 #include <QTimer>
 
 #include "gui_support.h"
+#include "objects/cursor_table.h"
 #include "objects/event_state.h"
 #include "objects/form_events.h"
+#include "platform/handles.h"
 #include "platform/message_pump.h"
+#include "platform/metrics.h"
 
 namespace carrier::test::gui {
 namespace {
@@ -376,6 +379,69 @@ TEST_F(Forms, GrabShowsTheClientAreaInTheFormsColour) {
   EXPECT_EQ(QColor(image.pixel(10, 10)), QColor(0, 255, 0));
   EXPECT_EQ(run.form(0).raster.pixel(10, 10), 0x00FF00);
   EXPECT_EQ(run.form(0).raster.pixel(-1, 0), -1);
+}
+
+}  // namespace
+}  // namespace carrier::test::gui
+
+namespace carrier::test::gui {
+namespace {
+
+TEST_F(Forms, ScreenFunctionsAgreeWithTheMetrics) {
+  Code main = Code()
+                  .print(Code().fn(FnScreenWidth))
+                  .print(Code().fn(FnScreenHeight))
+                  .print(Code().fn(FnScreenCursor))
+                  .append(Code().sub(SubMouseCursor).expr(Code().lng(0x1FFF5)))  // low 16 bits: -11
+                  .print(Code().fn(FnScreenCursor));
+  FormRun run(main, Code());
+  EXPECT_EQ(run.take(), lines({"1024", "768", "0", "-11"})) << run.run.err();
+  EXPECT_EQ(run.rt().metrics.value(0), 1024);
+  EXPECT_EQ(run.rt().metrics.value(1), 768);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+}
+
+TEST_F(Forms, CursorHandlesAreSharedByNumber) {
+  // 105 of a stock number is a cursor handle; registered under 5 with
+  // SubLoadCursor, number 5 gives the same handle; an unknown number
+  // gives the default cursor's; handle 0 removes the registration.
+  Code main = Code()
+                  .print(Code().fn(FnCursorHandle).expr(Code().lng(-21)))
+                  .append(Code()
+                              .sub(SubLoadCursor)
+                              .expr(Code().lng(5))
+                              .expr(Code().fn(FnCursorHandle).expr(Code().lng(-21))))
+                  .print(Code().fn(FnCursorHandle).expr(Code().lng(5)))
+                  .print(Code().fn(FnCursorHandle).expr(Code().lng(77)))
+                  .print(Code().fn(FnCursorHandle).expr(Code().lng(0)))
+                  .append(Code().sub(SubLoadCursor).expr(Code().lng(5)).expr(Code().lng(0)))
+                  .print(Code().fn(FnCursorHandle).expr(Code().lng(5)));
+  FormRun run(main, Code());
+  std::string out = run.take();
+  std::vector<std::string> got;
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find("\r\n", at);
+    got.push_back(out.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(got.size(), 5u) << out << run.run.err();
+  int32_t hand = std::stoi(got[0]);
+  EXPECT_EQ(run.rt().handles.typeOf(hand), HandleType::Cursor);
+  EXPECT_EQ(got[1], got[0]);
+  EXPECT_EQ(got[2], got[3]);
+  EXPECT_NE(got[2], got[0]);
+  EXPECT_EQ(got[4], got[3]);
+  EXPECT_EQ(stockCursorHandle(run.rt(), -21), hand);
+}
+
+TEST_F(Forms, FormCursorUsesTheCursorTable) {
+  Code main = Code()
+                  .append(obj::declareObject(KindForm, 0))
+                  .append(setMemberE(KindForm, 0, 42, {Code().lng(0x1FFFD)}))  // -3
+                  .print(member(KindForm, 0, 42));
+  FormRun run(main, Code());
+  EXPECT_EQ(run.take(), lines({"-3"}));
+  EXPECT_EQ(run.widget(0)->cursor().shape(), Qt::CrossCursor);
 }
 
 }  // namespace

@@ -76,8 +76,7 @@ TEST(VocabularyRows, EveryFunctionGivesTheKindItsRowStatesAndReadsItsLayout) {
 
 TEST(VocabularyRows, UnbuiltFunctionsReadTheirOperandsAndGiveTheEmptyValue) {
   for (uint8_t code :
-       {FnLastMouseX, FnLastMouseY, FnScreenWidth, FnScreenHeight, FnScreenCursor, FnMessageBox,
-        FnMessageDialog, FnCursorHandle, FnCallback, FnLibraryHandle, FnMouseX, FnMouseY}) {
+       {FnLastMouseX, FnLastMouseY, FnMessageBox, FnMessageDialog, FnCallback, FnLibraryHandle}) {
     const CodeInfo& row = kFunctionRows[code];
     // A string expression before the call: the call's 0 replaces it as the
     // kind produced last.
