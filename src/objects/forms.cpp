@@ -271,6 +271,8 @@ int32_t showModal(Runtime& rt, FormObject& f) {
       }
       break;
     }
+    // Output written so far is seen before the wait, as with any wait.
+    rt.flushOutput();
     rt.pump.waitForWork(-1);
   }
   int32_t result = f.modalResult;
