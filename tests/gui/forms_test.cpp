@@ -10,8 +10,10 @@
 #include "objects/event_state.h"
 #include "objects/form_events.h"
 #include "platform/handles.h"
+#include "platform/memory.h"
 #include "platform/message_pump.h"
 #include "platform/metrics.h"
+#include "statements/system.h"
 
 namespace carrier::test::gui {
 namespace {
@@ -442,6 +444,131 @@ TEST_F(Forms, FormCursorUsesTheCursorTable) {
   FormRun run(main, Code());
   EXPECT_EQ(run.take(), lines({"-3"}));
   EXPECT_EQ(run.widget(0)->cursor().shape(), Qt::CrossCursor);
+}
+
+}  // namespace
+}  // namespace carrier::test::gui
+
+namespace carrier::test::gui {
+namespace {
+
+TEST_F(Forms, DefaultHandlingOfOurOwnWindowsMessages) {
+  Code main = Code()
+                  .append(obj::declareObject(KindForm, 0))
+                  .append(calls::declare(3, 0))
+                  .append(calls::assignGlobal(3, 0, Code().lng(0x00434241)))  // "ABC" and a zero
+                  .append(setMember(KindForm, 0, 3))
+                  .print(Code().fn(FnAddressOf).byte(1).word(0).byte(3));
+  FormRun run(main, Code());
+  std::string printed = run.take();
+  int32_t address = std::stoi(printed);
+  int32_t window = run.form(0).window;
+  MessagePump& pump = run.rt().pump;
+#ifndef CARRIER_SANITIZED
+  // WM_SETTEXT sets the caption from a zero-terminated text.
+  EXPECT_EQ(pump.send(WindowMessage{window, wm::kSetText, 0, address}), 1);
+  EXPECT_EQ(run.form(0).caption, "ABC");
+  EXPECT_EQ(run.widget(0)->windowTitle(), QString("ABC"));
+  // WM_GETTEXT copies at most wParam - 1 bytes and a zero.
+  EXPECT_EQ(pump.send(WindowMessage{window, wm::kGetText, 3, address}), 2);
+  char copied[4] = {};
+  run.rt().system.memory.read(hostAddress(address), copied, 4);
+  EXPECT_EQ(std::string(copied, 4), std::string("AB\0\0", 4));
+#else
+  (void)address;
+#endif
+  // WM_SYSCOMMAND: minimise and restore change WindowState.
+  pump.send(WindowMessage{window, wm::kSysCommand, 0xF020, 0});
+  EXPECT_EQ(run.form(0).windowState, 1);
+  pump.send(WindowMessage{window, wm::kSysCommand, 0xF120, 0});
+  EXPECT_EQ(run.form(0).windowState, 0);
+  // WM_CLOSE closes (no close handler: hidden, CloseGuard set).
+  pump.send(WindowMessage{window, wm::kClose, 0, 0});
+  EXPECT_FALSE(run.form(0).visible);
+  EXPECT_TRUE(run.rt().events.closeGuard);
+  // A handle that is no window of ours: nothing.
+  EXPECT_FALSE(pump.send(WindowMessage{0x7FFFFFF0, wm::kClose, 0, 0}).has_value());
+}
+
+TEST_F(Forms, CaptionCrossesTheCodePage) {
+  Code main = Code()
+                  .append(obj::declareObject(KindForm, 0))
+                  .append(setMemberE(KindForm, 0, 0, {Code().str("caf\xE9")}))
+                  .print(member(KindForm, 0, 0));
+  FormRun run(main, Code());
+  EXPECT_EQ(run.take(), lines({"caf\xE9"}));
+  EXPECT_EQ(run.widget(0)->windowTitle(), QString::fromUtf8("caf\xC3\xA9"));
+}
+
+TEST_F(Forms, MdiChildrenLiveInTheFirstMdiFrame) {
+  // Form 1 is the frame; forms 2 and 3 attach to it; form 0 stays normal.
+  Code main = Code()
+                  .append(obj::declareObject(KindForm, 3))
+                  .append(setMemberE(KindForm, 1, 18, {Code().lng(2)}))
+                  .append(setMemberE(KindForm, 2, 18, {Code().lng(1)}))
+                  .append(setMemberE(KindForm, 3, 18, {Code().lng(1)}))
+                  .append(setMember(KindForm, 1, 3))
+                  .print(member(KindForm, 1, 21))
+                  .print(member(KindForm, 0, 21))
+                  .append(setMember(KindForm, 1, 23, Code().byte(0)))  // cascade
+                  .append(setMember(KindForm, 0, 23, Code().byte(0)))  // not a frame: nothing
+                  .append(setMemberE(KindForm, 1, 21, {Code().lng(99)}))
+                  .print(Code().str("end"));
+  FormRun run(main, Code());
+  EXPECT_EQ(run.take(), lines({"2", "0", "end"})) << run.run.err();
+  EXPECT_EQ(run.form(2).mdiFrame, 1);
+  EXPECT_EQ(run.form(0).mdiFrame, -1);
+}
+
+TEST_F(Forms, MdiChildWithoutFrameStaysTopLevelAndClosesByItsIcons) {
+  Code main = Code()
+                  .append(obj::declareObject(KindForm, 0))
+                  .append(setMemberE(KindForm, 0, 18, {Code().lng(1)}))
+                  .append(setMember(KindForm, 0, 3))
+                  .print(member(KindForm, 0, 18));
+  FormRun run(main, Code());
+  EXPECT_EQ(run.take(), lines({"1"}));
+  EXPECT_EQ(run.form(0).mdiFrame, -1);
+  EXPECT_TRUE(run.widget(0)->isWindow());
+}
+
+TEST_F(Forms, IconsAreSharedThroughTheCurrentIcon) {
+  std::string path = ::testing::TempDir() + "carrier_form.ico";
+  {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const char ico[] = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0};
+    std::fwrite(ico, 1, sizeof ico, f);
+    std::fclose(f);
+  }
+  Code main = Code()
+                  .append(obj::declareObject(KindForm, 1))
+                  .print(member(KindForm, 1, 7))  // no icon yet: handle 0
+                  .append(setMemberE(KindForm, 0, 7, {Code().str(path)}))
+                  .print(Code().append(member(KindForm, 0, 7)).lng(0).tok(TokGreater))
+                  .append(setMemberE(KindForm, 1, 7, {Code().lng(0)}));
+  FormRun run(main, Code());
+  EXPECT_EQ(run.take(), lines({"0", "-1"})) << run.run.err();
+  EXPECT_EQ(run.form(1).icon->bytes, run.form(0).icon->bytes);
+  EXPECT_NE(run.form(1).icon->handle, 0);
+  // A file that is no icon is refused.
+  FormRun bad(Code()
+                  .append(obj::declareObject(KindForm, 0))
+                  .append(setMemberE(KindForm, 0, 7, {Code().str("/etc/hostname")})),
+              Code());
+  EXPECT_NE(bad.run.err().find("Invalid graphic format"), std::string::npos) << bad.run.err();
+  std::remove(path.c_str());
+}
+
+TEST_F(Forms, CentredAtTheNextShow) {
+  Code main = Code()
+                  .append(obj::declareObject(KindForm, 0))
+                  .append(setMember(KindForm, 0, 8))
+                  .print(member(KindForm, 0, 1))
+                  .append(setMember(KindForm, 0, 3))
+                  .print(member(KindForm, 0, 1))
+                  .print(member(KindForm, 0, 5));
+  FormRun run(main, Code());
+  EXPECT_EQ(run.take(), lines({"0", "352", "264"}));
 }
 
 }  // namespace
