@@ -1,5 +1,7 @@
 #include "objects/window_host.h"
 
+#include <exception>
+
 #include "core/runtime.h"
 #include "platform/message_pump.h"
 #include "platform/metrics.h"
@@ -21,6 +23,17 @@ WindowSystem& requireWindowSystem(Runtime& rt) {
   if (std::optional<ScreenInfo> screen = rt.windows->screen())
     rt.metrics.setScreenSize(screen->width, screen->height);
   rt.pump.installDriver(rt.windows->pumpDriver());
+  // While a message box's own loop runs, the pump goes on; nothing may
+  // leave into Qt's frames, so an error waits for the statement that
+  // opened the box.
+  Runtime* owner = &rt;
+  rt.windows->setIdleWork([owner] {
+    try {
+      owner->pump.processPending();
+    } catch (...) {
+      if (!owner->pendingEventError) owner->pendingEventError = std::current_exception();
+    }
+  });
   return *rt.windows;
 }
 

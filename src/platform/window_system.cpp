@@ -34,6 +34,7 @@ class ConsoleWindowSystem final : public WindowSystem {
 
   void setEventSink(WindowEventSink*) override {}
   PumpDriver* pumpDriver() override { return nullptr; }
+  void setIdleWork(std::function<void()>) override {}
   std::optional<ScreenPoint> cursorPosition() override { return std::nullopt; }
 
   bool createMenu(int32_t, bool) override { return false; }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -138,6 +139,10 @@ class WindowSystem {
   // the driver runs the message pump from the back end's own event loop.
   virtual void setEventSink(WindowEventSink* sink) = 0;
   virtual PumpDriver* pumpDriver() = 0;
+  // What the back end runs every few milliseconds while its own modal loop
+  // (a message box) is open, so that the engine's queue and timers go on;
+  // it must not throw.
+  virtual void setIdleWork(std::function<void()> work) = 0;
   // The pointer's position on the screen.
   virtual std::optional<ScreenPoint> cursorPosition() = 0;
 

@@ -13,6 +13,7 @@
 #include "platform/memory.h"
 #include "platform/message_pump.h"
 #include "platform/metrics.h"
+#include "platform/window_system.h"
 #include "statements/system.h"
 
 namespace carrier::test::gui {
@@ -569,6 +570,45 @@ TEST_F(Forms, CentredAtTheNextShow) {
                   .print(member(KindForm, 0, 5));
   FormRun run(main, Code());
   EXPECT_EQ(run.take(), lines({"0", "352", "264"}));
+}
+
+}  // namespace
+}  // namespace carrier::test::gui
+
+namespace carrier::test::gui {
+namespace {
+
+// Presses a key in the message box once it is open.
+void pressInBoxSoon(Qt::Key key) {
+  QTimer::singleShot(60, [key] {
+    if (QWidget* box = QApplication::activeModalWidget()) QTest::keyClick(box, key);
+  });
+}
+
+TEST_F(Forms, MessageBoxesKeepThePumpRunningAndGiveTheButtonsResult) {
+  FormRun run{Code(), Code()};
+  WindowSystem& ws = requireWindowSystem(run.rt());
+  int ticks = 0;
+  int32_t timer = run.rt().pump.setTimer(10, [&ticks] { ++ticks; });
+  struct Case {
+    uint32_t style;
+    Qt::Key key;
+    int32_t result;
+  } cases[] = {
+      {1, Qt::Key_Escape, 2},                 // OK and Cancel: Esc is Cancel
+      {0, Qt::Key_Escape, 1},                 // OK alone: Esc is OK
+      {4 | 0x100, Qt::Key_Return, 7},         // Yes and No, the second the default: No
+      {3 | 0x200 | 0x30, Qt::Key_Return, 2},  // the third of Yes, No, Cancel
+  };
+  for (const Case& c : cases) {
+    pressInBoxSoon(c.key);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ws.messageBox(0, "Title", "Body text", c.style), c.result) << c.style;
+    // Headless, the box also says what waits.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Title: Body text\n");
+  }
+  EXPECT_GT(ticks, 0);
+  run.rt().pump.killTimer(timer);
 }
 
 }  // namespace

@@ -11,10 +11,24 @@
 
 namespace {
 
+QtMessageHandler qtDefaultHandler = nullptr;
+
+// Qt's notes about what the headless platform lacks, and about a missing
+// runtime folder, say nothing a program's user could act on; everything
+// else Qt reports goes on to its own handler.
+void filterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg &&
+      (message.startsWith(QLatin1String("This plugin does not support")) ||
+       message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))))
+    return;
+  if (qtDefaultHandler != nullptr) qtDefaultHandler(type, context, message);
+}
+
 // The application's private argv: the program name alone, so that no
 // argument of the user's program reaches Qt's own option parsing.
 void ensureApplication() {
   if (QCoreApplication::instance() != nullptr) return;
+  qtDefaultHandler = qInstallMessageHandler(filterQtMessages);
   static int argc = 1;
   static std::string name = [] {
     char path[4096];

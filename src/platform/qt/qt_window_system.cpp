@@ -556,7 +556,16 @@ int32_t QtWindowSystem::messageBox(int32_t owner, std::string_view caption, std:
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
   }
+  // The engine's queue and timers keep running while the box is open.
+  QTimer idle;
+  if (idleWork_) {
+    QObject::connect(&idle, &QTimer::timeout, &box, [this] {
+      if (idleWork_) idleWork_();
+    });
+    idle.start(10);
+  }
   box.exec();
+  idle.stop();
   QAbstractButton* clicked = box.clickedButton();
   for (auto [b, result] : made)
     if (b == clicked) return result;

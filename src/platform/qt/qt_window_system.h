@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,6 +60,7 @@ class QtWindowSystem final : public WindowSystem, public PumpDriver {
   int32_t mdiChildCount(int32_t frame) override;
   void setEventSink(WindowEventSink* sink) override { sink_ = sink; }
   PumpDriver* pumpDriver() override { return this; }
+  void setIdleWork(std::function<void()> work) override { idleWork_ = std::move(work); }
   std::optional<ScreenPoint> cursorPosition() override;
   bool createMenu(int32_t menu, bool popup) override;
   bool destroyMenu(int32_t menu) override;
@@ -94,6 +96,7 @@ class QtWindowSystem final : public WindowSystem, public PumpDriver {
   void applyFlags(Window& w);
 
   WindowEventSink* sink_ = nullptr;
+  std::function<void()> idleWork_;
   std::map<int32_t, Window> windows_;
   std::map<int32_t, QPointer<QMenu>> menus_;
   std::map<QString, uint32_t> registeredFormats_;
