@@ -1,6 +1,7 @@
 // Forms on the Qt plug-in: creation defaults, the metrics model, every
 // form event with its arguments and guards, modal shows, the hooked window
 // procedure, and the raster on the screen.
+#include <QClipboard>
 #include <QEnterEvent>
 #include <QTest>
 #include <QTimer>
@@ -332,19 +333,78 @@ TEST_F(Forms, HookedProcedureSeesRealEventsAsMessages) {
 }
 
 TEST_F(Forms, HintHandlerSeesTheLongPartAndBindingZeroRemovesIt) {
+  // Form 0 has the hint; a click on form 1 binds the hint handler with 0.
   Code main = Code()
-                  .append(obj::declareObject(KindForm, 0))
+                  .append(obj::declareObject(KindForm, 1))
                   .append(setMemberE(KindForm, 0, 40, {Code().str("short|the long part")}))
+                  .append(setMemberE(KindForm, 1, 40, {Code().str("no bar")}))
                   .append(bind(0, 67, "hint"))
-                  .append(setMember(KindForm, 0, 3));
-  Code bodies = handlerBody("hint", Code().print(param(0, 0)));
+                  .append(bind(1, 16, "unbind"))
+                  .append(setMember(KindForm, 0, 3))
+                  .append(setMember(KindForm, 1, 3));
+  Code bodies = Code()
+                    .append(handlerBody("hint", Code().print(param(0, 0))))
+                    .append(handlerBody("unbind", setMember(KindForm, 0, 67, Code().dword(0))));
   FormRun run(main, bodies);
   QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
   QApplication::sendEvent(run.widget(0), &enter);
   EXPECT_EQ(run.take(), lines({"the long part"}));
-  formHost(run.rt()).hintHandler = 0;  // as binding 0 does
-  formHost(run.rt()).setHint("other|changed");
+  // The same hint again is no change.
+  QApplication::sendEvent(run.widget(0), &enter);
   EXPECT_EQ(run.take(), "");
+  // A hint without a bar is its own long part.
+  QApplication::sendEvent(run.widget(1), &enter);
+  EXPECT_EQ(run.take(), lines({"no bar"}));
+  QTest::mouseClick(run.widget(1), Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+  QApplication::sendEvent(run.widget(0), &enter);
+  EXPECT_EQ(run.take(), "");
+  EXPECT_EQ(formHost(run.rt()).applicationHint, "short|the long part");
+}
+
+TEST_F(Forms, ResizeClearsCloseGuardOnlyWhereTheResizeHandlerWasBound) {
+  // Form 0: not bound. Form 1: bound with 0. Form 2: bound to a handler.
+  Code main = Code()
+                  .append(obj::declareObject(KindForm, 2))
+                  .append(setMember(KindForm, 1, 9, Code().dword(0)))
+                  .append(bind(2, 9, "resize"))
+                  .append(setMember(KindForm, 0, 3))
+                  .append(setMember(KindForm, 1, 3))
+                  .append(setMember(KindForm, 2, 3));
+  Code bodies = handlerBody("resize", Code().print(Code().str("resize")));
+  FormRun run(main, bodies);
+  run.pump();
+  run.take();
+  EventState& ev = run.rt().events;
+  ev.closeGuard = true;
+  run.widget(0)->resize(100, 100);
+  EXPECT_TRUE(ev.closeGuard);
+  run.widget(1)->resize(100, 100);
+  EXPECT_FALSE(ev.closeGuard);
+  // With a handler and the guard set: the guard goes, the handler is skipped.
+  ev.closeGuard = true;
+  run.widget(2)->resize(100, 100);
+  EXPECT_FALSE(ev.closeGuard);
+  EXPECT_EQ(run.take(), "");
+  run.widget(2)->resize(120, 100);
+  EXPECT_EQ(run.take(), lines({"resize"}));
+  EXPECT_FALSE(ev.mouseGuard);
+}
+
+TEST_F(Forms, ClipboardTextAndFormats) {
+  FormRun run{Code(), Code()};
+  WindowSystem& ws = requireWindowSystem(run.rt());
+  ASSERT_TRUE(ws.setClipboardText("line one\r\ncaf\xE9"));
+  EXPECT_EQ(ws.clipboardText(), std::optional<std::string>("line one\r\ncaf\xE9"));
+  std::vector<uint32_t> formats = ws.clipboardFormats();
+  EXPECT_NE(std::find(formats.begin(), formats.end(), 1u), formats.end());   // CF_TEXT
+  EXPECT_NE(std::find(formats.begin(), formats.end(), 13u), formats.end());  // CF_UNICODETEXT
+  // Text from elsewhere with lone line feeds reads with CR LF.
+  QApplication::clipboard()->setText("a\nb");
+  EXPECT_EQ(ws.clipboardText(), std::optional<std::string>("a\r\nb"));
+  // Printers: a list (often empty here) and a default inside it or -1.
+  std::vector<std::string> printers = ws.printerNames();
+  int32_t chosen = ws.defaultPrinter();
+  EXPECT_TRUE(chosen == -1 || (chosen >= 0 && static_cast<size_t>(chosen) < printers.size()));
 }
 
 TEST_F(Forms, TrappedHandlerErrorsEndTheEventSilently) {
