@@ -521,11 +521,11 @@ TEST_F(Forms, DefaultHandlingOfOurOwnWindowsMessages) {
                   .append(setMember(KindForm, 0, 3))
                   .print(Code().fn(FnAddressOf).byte(1).word(0).byte(3));
   FormRun run(main, Code());
-  std::string printed = run.take();
-  int32_t address = std::stoi(printed);
   int32_t window = run.form(0).window;
   MessagePump& pump = run.rt().pump;
 #ifndef CARRIER_SANITIZED
+  // Program-visible addresses fit 32 bits only outside the sanitizer build.
+  int32_t address = std::stoi(run.take());
   // WM_SETTEXT sets the caption from a zero-terminated text.
   EXPECT_EQ(pump.send(WindowMessage{window, wm::kSetText, 0, address}), 1);
   EXPECT_EQ(run.form(0).caption, "ABC");
@@ -535,8 +535,6 @@ TEST_F(Forms, DefaultHandlingOfOurOwnWindowsMessages) {
   char copied[4] = {};
   run.rt().system.memory.read(hostAddress(address), copied, 4);
   EXPECT_EQ(std::string(copied, 4), std::string("AB\0\0", 4));
-#else
-  (void)address;
 #endif
   // WM_SYSCOMMAND: minimise and restore change WindowState.
   pump.send(WindowMessage{window, wm::kSysCommand, 0xF020, 0});
