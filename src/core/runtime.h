@@ -104,6 +104,7 @@ class Runtime {
   std::unique_ptr<HandleTable> handleTable_;
   std::unique_ptr<MessagePump> messagePump_;
   std::unique_ptr<SystemMetrics> systemMetrics_;
+  std::unique_ptr<EventState> eventState_;
   std::unique_ptr<ObjectTables> objectTables_;
   std::unique_ptr<ConsoleHost> consoleHost_;
   std::unique_ptr<Crt> crt_;
@@ -111,7 +112,6 @@ class Runtime {
   std::unique_ptr<PortSpace> ports_;
   std::unique_ptr<PrinterOutput> printer_;
   std::unique_ptr<Sockets> sockets_;
-  std::unique_ptr<EventState> eventState_;
 
  public:
   SystemState& system;      // checked raw memory, started programs, the directory search
@@ -124,7 +124,7 @@ class Runtime {
   std::unique_ptr<Audio> audio;           // wave sounds and the speaker tone
   std::unique_ptr<Automation> automation; // automation servers
   std::exception_ptr pendingEventError;   // an untrapped handler's error, until re-raised
-  EventState& events;                     // the guards, the last mouse position, the hooked form
+  EventState& events;                     // guards, the last mouse position, the hook, callbacks
 
   ObjectTables& objects;    // object tables, fixed tables, stream and string-list scratch
 

@@ -60,7 +60,7 @@ uint32_t modifiersOf(Runtime& rt, const WindowMessage& m, bool mouse) {
 
 void mouseMove(Runtime& rt, FormObject& f, int32_t x, int32_t y, int32_t shift) {
   EventState& ev = rt.events;
-  ev.lastMousePosition = MousePosition{x, y};
+  ev.lastMousePosition = LastMousePosition{x, y};
   if (ev.mouseGuard || f.handlers.mouseMove <= 0) return;
   std::array<EventArgument, 4> args = {EventArgument::ofNumber(x), EventArgument::ofNumber(y),
                                        EventArgument::ofNumber(shift), sender(f)};
@@ -74,7 +74,7 @@ void mouseButton(Runtime& rt, FormObject& f, bool down, int32_t button, int32_t 
   CodePosition handler = down ? f.handlers.mouseDown : f.handlers.mouseUp;
   if (down && rt.events.mouseGuard) return;  // dropped inside a move or resize handler
   if (handler <= 0) return;
-  if (!down) rt.events.lastMousePosition = MousePosition{x, y};
+  if (!down) rt.events.lastMousePosition = LastMousePosition{x, y};
   std::array<EventArgument, 5> args = {EventArgument::ofNumber(button), EventArgument::ofNumber(x),
                                        EventArgument::ofNumber(y), EventArgument::ofNumber(shift),
                                        sender(f)};

@@ -82,6 +82,7 @@ FormObject::FormObject(Runtime& runtime, int32_t objectIndex)
   }
   ws.setRaster(window, &raster);
   host.add(*this);
+  rt.events.formWindows[objectIndex] = window;
   FormObject* self = this;
   Runtime* owner = &rt;
   rt.pump.setProcedure(
@@ -96,6 +97,7 @@ FormObject::~FormObject() {
     rt.windows->destroyWindow(window);
   }
   formHost(rt).remove(*this);
+  rt.events.formWindows.erase(index);
   rt.handles.release(window);
 }
 
@@ -571,7 +573,7 @@ void wOnWindowProcedure(Runtime& rt, int32_t i) {
   // Each hooked form keeps its own previous procedure (the default
   // handling); binding again does not chain the hook onto itself.
   f.hooked = true;
-  rt.events.windowHookForm = i;
+  rt.events.windowHook.form = i;
 }
 void wOnHint(Runtime& rt, int32_t) {
   formHost(rt).hintHandler = readHandler(rt);

@@ -328,7 +328,7 @@ TEST_F(Forms, HookedProcedureSeesRealEventsAsMessages) {
   int32_t w1 = run.form(1).window;
   run.rt().pump.send(WindowMessage{w1, 0x400, 0, 0});
   EXPECT_EQ(run.take(), lines({"1", std::to_string(w1), "1024"}));
-  EXPECT_EQ(run.rt().events.windowHookForm, 1);
+  EXPECT_EQ(run.rt().events.windowHook.form, 1);
   QTest::mouseRelease(run.widget(0), Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 6));
 }
 
