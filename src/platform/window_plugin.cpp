@@ -72,11 +72,19 @@ void prepareWindowPluginEnvironment() {
     const char* v = std::getenv(name);
     return v != nullptr && *v != '\0';
   };
-  if (set("DISPLAY") || set("WAYLAND_DISPLAY")) return;
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  bool chosen = platform != nullptr && *platform != '\0';
+  if (set("DISPLAY") || set("WAYLAND_DISPLAY")) {
+    // A display that cannot be reached would make Qt abort: the offscreen
+    // platform is the last choice of the list.
+    if (!chosen)
+      setenv("QT_QPA_PLATFORM", set("WAYLAND_DISPLAY") ? "wayland;xcb;offscreen" : "xcb;offscreen",
+             1);
+    return;
+  }
   // Without a display Qt would abort; an offscreen choice of the caller's
   // own (with its options) stays.
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform == nullptr || std::string_view(platform).substr(0, 9) != "offscreen")
+  if (!chosen || std::string_view(platform).substr(0, 9) != "offscreen")
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 

@@ -23,7 +23,8 @@ std::vector<std::string> windowPluginFolders();
 std::unique_ptr<WindowSystem> loadWindowPlugin();
 
 // Sets up the environment for the plug-in before it starts: the offscreen
-// platform when there is no display (no DISPLAY and no WAYLAND_DISPLAY).
+// platform when there is no display (no DISPLAY and no WAYLAND_DISPLAY),
+// and offscreen as the fall-back of a display that cannot be reached.
 void prepareWindowPluginEnvironment();
 
 }  // namespace carrier
