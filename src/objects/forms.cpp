@@ -2,6 +2,7 @@
 #include "objects/forms.h"
 
 #include <algorithm>
+#include <exception>
 #include <fstream>
 #include <iterator>
 
@@ -258,24 +259,30 @@ int32_t showModal(Runtime& rt, FormObject& f) {
   f.modal = true;
   f.modalResult = 0;
   ws.setModal(f.window, true);
-  showForm(f);
-  while (true) {
-    rt.pump.processPending();
-    if (rt.pendingEventError) break;
-    if (f.modalResult != 0) {
-      // A result set by the program closes the form as a close does; a
-      // close handler that gives back action 0 keeps the show going.
-      if (f.visible) {
-        int32_t result = f.modalResult;
-        formClose(rt, f);
-        if (f.modalResult == 0) continue;
-        f.modalResult = result;
+  std::exception_ptr failed;
+  try {
+    showForm(f);
+    while (true) {
+      rt.pump.processPending();
+      if (rt.pendingEventError) break;
+      if (f.modalResult != 0) {
+        // A result set by the program closes the form as a close does; a
+        // close handler that gives back action 0 keeps the show going.
+        if (f.visible) {
+          int32_t result = f.modalResult;
+          formClose(rt, f);
+          if (f.modalResult == 0) continue;
+          f.modalResult = result;
+        }
+        break;
       }
-      break;
+      // Output written so far is seen before the wait, as with any wait.
+      rt.flushOutput();
+      rt.pump.waitForWork(-1);
     }
-    // Output written so far is seen before the wait, as with any wait.
-    rt.flushOutput();
-    rt.pump.waitForWork(-1);
+  } catch (...) {
+    // An error of a message the loop handled ends the show like a close.
+    failed = std::current_exception();
   }
   int32_t result = f.modalResult;
   f.modal = false;
@@ -283,6 +290,7 @@ int32_t showModal(Runtime& rt, FormObject& f) {
   setVisible(f, false);
   ws.setModal(f.window, false);
   rt.code.seek(saved);
+  if (failed) std::rethrow_exception(failed);
   raisePendingEvent(rt);
   return result;
 }

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "exec/events.h"
 #include "gui_support.h"
 #include "objects/cursor_table.h"
 #include "objects/event_state.h"
@@ -667,6 +668,32 @@ TEST_F(Forms, MessageBoxesKeepThePumpRunningAndGiveTheButtonsResult) {
   }
   EXPECT_GT(ticks, 0);
   run.rt().pump.killTimer(timer);
+}
+
+}  // namespace
+}  // namespace carrier::test::gui
+
+namespace carrier::test::gui {
+namespace {
+
+TEST_F(Forms, AnErrorInsideTheModalLoopEndsTheShowAndReachesTheProgram) {
+  // A message posted to the modal form asks it to copy its caption to an
+  // address the program cannot write: the error ends the show, the form
+  // is hidden and the error reaches the statement that showed it.
+  Runtime* running = nullptr;
+  QTimer::singleShot(30, [&running] {
+    if (running == nullptr) return;
+    FormObject& f = formAt(*running, 0);
+    running->pump.post(WindowMessage{f.window, wm::kGetText, 10, 16});
+  });
+  Code main = Code().append(obj::declareObject(KindForm, 0)).print(member(KindForm, 0, 4));
+  // The Runtime is known once the run starts: the declaration makes it current.
+  QTimer::singleShot(0, [&running] { running = currentRuntime(); });
+  FormRun run(main, Code());
+  EXPECT_NE(run.run.err().find("EAccessViolation"), std::string::npos) << run.run.err();
+  EXPECT_FALSE(run.form(0).visible);
+  EXPECT_FALSE(run.form(0).modal);
+  EXPECT_FALSE(run.widget(0)->isVisible());
 }
 
 }  // namespace

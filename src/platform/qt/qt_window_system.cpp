@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -671,6 +672,10 @@ WaitResult QtWindowSystem::wait(std::span<pollfd> fds, int timeoutMs) {
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(timeoutMs);
   }
+  // Whatever woke Qt may have queued work for the engine: the caller looks
+  // and waits again when there is none.
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &loop,
+                   &QEventLoop::quit);
   QEventLoop* outerWait = waiting_;
   waiting_ = &loop;
   loop.exec();
