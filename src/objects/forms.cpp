@@ -392,14 +392,13 @@ std::shared_ptr<IconImage> loadIcon(Runtime& rt, std::string bytes) {
   icon->handle = rt.handles.allocate(HandleType::Icon, 0);
   return icon;
 }
-std::shared_ptr<IconImage>& iconOf(Runtime& rt, FormObject& f) {
+std::shared_ptr<IconImage>& iconOf(FormObject& f) {
   if (!f.icon) f.icon = std::make_shared<IconImage>();
-  (void)rt;
   return f.icon;
 }
 void rIcon(Runtime& rt, Evaluation& ev, int32_t i) {
   FormObject& f = form(rt, i);
-  std::shared_ptr<IconImage>& icon = iconOf(rt, f);
+  std::shared_ptr<IconImage>& icon = iconOf(f);
   formHost(rt).currentIcon = icon;
   ev.pushNumber(icon->handle);
 }
@@ -415,7 +414,7 @@ void wIcon(Runtime& rt, int32_t i) {
   }
   // Assigning the current icon copies its image into the form's icon.
   std::shared_ptr<IconImage> current = formHost(rt).currentIcon;
-  std::shared_ptr<IconImage>& own = iconOf(rt, f);
+  std::shared_ptr<IconImage>& own = iconOf(f);
   if (current && current != own) {
     own->bytes = current->bytes;
     if (own->handle == 0 && !own->bytes.empty())
@@ -458,11 +457,13 @@ void rBorderStyle(Runtime& rt, Evaluation& ev, int32_t i) {
 void wBorderStyle(Runtime& rt, int32_t i) {
   uint8_t v = lowByte(memberTruncated(rt));
   FormObject& f = form(rt, i);
-  int32_t cw = f.clientWidth, ch = f.clientHeight;
+  // The window is made again with the same outer size: the client area
+  // takes what the new frame leaves.
+  int32_t width = f.width(), height = f.height();
   f.borderStyle = v;
   f.deriveStyle();
-  f.clientWidth = cw;
-  f.clientHeight = ch;
+  f.clientWidth = std::max(0, width - 2 * f.frameX());
+  f.clientHeight = std::max(0, height - f.frameTop() - f.frameX());
   f.applyStyle();
 }
 void rFormStyle(Runtime& rt, Evaluation& ev, int32_t i) {

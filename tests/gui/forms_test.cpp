@@ -57,13 +57,15 @@ TEST_F(Forms, SizesFollowTheMetricsModel) {
                   .append(readForm(0, 2))
                   .append(setMember(KindForm, 0, 45))
                   .append(readForm(0, 2))
-                  // BorderStyle 0 ignores both.
+                  // BorderStyle 0 keeps the outer size (the client area takes
+                  // it all) and ignores both.
                   .append(setMemberE(KindForm, 0, 17, {Code().lng(0)}))
                   .append(readForm(0, 2))
+                  .append(readForm(0, 10))
                   .append(setMember(KindForm, 0, 45))
                   .append(readForm(0, 2));
   FormRun run(main, Code());
-  EXPECT_EQ(run.take(), lines({"384", "261", "277", "261", "277", "300", "261", "261"}))
+  EXPECT_EQ(run.take(), lines({"384", "261", "277", "261", "277", "300", "300", "300", "300"}))
       << run.run.err();
 }
 

@@ -143,11 +143,9 @@ std::string QtWindowSystem::bytes(const QString& text) const {
   return codec().fromUtf8(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
-bool QtWindowSystem::hasCapability(WindowCapability capability) const {
-  switch (capability) {
-    case WindowCapability::Printers: return true;
-    default: return true;
-  }
+// Qt has all of them; an empty printer list is still a list.
+bool QtWindowSystem::hasCapability(WindowCapability) const {
+  return true;
 }
 
 // --- Windows -------------------------------------------------------------------
