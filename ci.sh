@@ -21,9 +21,9 @@ root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
 
 # Every Debian package the builds and tests need, in one place.
-build_packages=(cmake ninja-build g++ pkg-config libffi-dev)
+build_packages=(cmake ninja-build g++ pkg-config libffi-dev qt6-base-dev)
 test_packages=("${build_packages[@]}" libgtest-dev clang libclang-rt-14-dev clang-format tmux
-               python3 fonts-dejavu-core)
+               python3 fonts-dejavu-core fonts-liberation2 xvfb x11-apps)
 
 jobs=$(nproc 2>/dev/null || echo 2)
 prefix=${CI_BUILD_PREFIX:-build}

@@ -75,9 +75,9 @@ namespace carrier {
   X(21,  FnLastMouseY,        "",     Number, fnLastMouseY,                  "Y of the last mouse event of a window")                   \
   X(22,  FnFileExists,        "E",    Number, fnFileExists,                  "1 when the file exists")                                  \
   X(23,  FnDirExists,         "E",    Number, fnDirExists,                   "1 when the directory exists")                             \
-  X(38,  FnScreenWidth,       "",     Number, operandsOnly<FnScreenWidth>,   "the screen width in pixels")                              \
-  X(39,  FnScreenHeight,      "",     Number, operandsOnly<FnScreenHeight>,  "the screen height in pixels")                             \
-  X(40,  FnScreenCursor,      "",     Number, operandsOnly<FnScreenCursor>,  "the application's screen cursor number")                  \
+  X(38,  FnScreenWidth,       "",     Number, fnScreenWidth,                "the screen width in pixels")                              \
+  X(39,  FnScreenHeight,      "",     Number, fnScreenHeight,               "the screen height in pixels")                             \
+  X(40,  FnScreenCursor,      "",     Number, fnScreenCursor,               "the application's screen cursor number")                  \
   X(41,  FnCurrentDir,        "",     String, fnCurrentDir,                  "the current directory")                                   \
   X(48,  FnMessageBox,        "EEE",  Number, fnMessageBox,                  "message box text, caption, flags: button pressed")        \
   X(49,  FnMessageDialog,     "EEEE", Number, fnMessageDialog,               "message dialog text, type, buttons, help")                \
@@ -99,12 +99,12 @@ namespace carrier {
   X(94,  FnPeekText,          "E",    String, fnPeekText,                    "zero-terminated text at a memory address")                \
   X(97,  FnPortInWord,        "E",    Number, fnPortInWord,                  "16 bits read from an I/O port")                           \
   X(99,  FnPortInByte,        "E",    Number, fnPortInByte,                  "8 bits read from an I/O port")                            \
-  X(105, FnCursorHandle,      "E",    Number, operandsOnly<FnCursorHandle>,  "handle of screen cursor truncated n")                     \
+  X(105, FnCursorHandle,      "E",    Number, fnCursorHandle,               "handle of screen cursor truncated n")                     \
   X(106, FnCallback,          "pb",   Number, operandsOnly<FnCallback>,      "callback entry for n arguments, registering p")           \
   X(108, FnLibraryHandle,     "E",    Number, operandsOnly<FnLibraryHandle>, "module handle of a loaded library, or 0")                 \
   X(111, FnCompareMemory,     "EEE",  Number, fnCompareMemory,               "-1 when n bytes at p1 and p2 are equal")                  \
-  X(113, FnMouseX,            "",     Number, operandsOnly<FnMouseX>,        "the mouse pointer's screen X")                            \
-  X(114, FnMouseY,            "",     Number, operandsOnly<FnMouseY>,        "the mouse pointer's screen Y")                            \
+  X(113, FnMouseX,            "",     Number, fnMouseX,                     "the mouse pointer's screen X")                            \
+  X(114, FnMouseY,            "",     Number, fnMouseY,                     "the mouse pointer's screen Y")                            \
   /* Console input */                                                                                                                   \
   X(7,   FnInKey,             "",     String, fnKeyText,                     "the next key press, without waiting")                     \
   X(35,  FnLineInput,         "",     String, fnReadLine,                    "one line of standard input (and its number)")             \

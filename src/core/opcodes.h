@@ -107,7 +107,7 @@ using CodeTable = std::array<CodeInfo, 256>;
   X(23, SubChoiceEnd,            "",        kNoFlags,       execChoiceEnd,                    "close the choice statement")                                 \
   X(24, SubSeedRandom,           "m",       kNoFlags,       execSeedRandom,                   "seed the random generator (clock when absent)")              \
   X(25, SubConsoleTitle,         "E",       kNoFlags,       execConsoleTitle,                 "console window title")                                       \
-  X(26, SubMouseCursor,          "E",       kNoFlags,       operandsOnly<SubMouseCursor>,     "the application's mouse cursor")                             \
+  X(26, SubMouseCursor,          "E",       kNoFlags,       execMouseCursor,                  "the application's mouse cursor")                             \
   X(27, SubChangeDir,            "E",       kNoFlags,       execChangeDir,                    "change the current directory")                               \
   X(28, SubChangeDrive,          "E",       kNoFlags,       execChangeDrive,                  "change the current drive")                                   \
   X(29, SubMakeDir,              "E",       kNoFlags,       execMakeDir,                      "create a directory")                                         \
@@ -145,7 +145,7 @@ using CodeTable = std::array<CodeInfo, 256>;
   X(64, SubSortArray,            "*",       kNoFlags,       execSortArray,                    "first element, last element, E order")                       \
   X(65, SubPortOutByte,          "EE",      kNoFlags,       execPortOutByte,                  "write 8 bits to an I/O port")                                \
   X(66, SubFillArray,            "bwL",     kNoFlags,       execFillArray,                    "store successive elements from the start of an array")       \
-  X(67, SubLoadCursor,           "EE",      kNoFlags,       operandsOnly<SubLoadCursor>,      "register a mouse cursor")                                    \
+  X(67, SubLoadCursor,           "EE",      kNoFlags,       execLoadCursor,                   "register a mouse cursor")                                    \
   X(68, SubRawKeys,              "b",       kNoFlags,       execRawKeys,                      "console raw-key mode")                                       \
   X(69, SubTone,                 "EE",      kNoFlags,       execTone,                         "sound a tone for E2 ticks")                                  \
   X(70, SubReleaseLibrary,       "E",       kNoFlags,       operandsOnly<SubReleaseLibrary>,  "forget a loaded library")                                    \

@@ -57,6 +57,7 @@ struct RuntimePolicy {
   int64_t stepBudget = -1;     // statements to run before stopping (-1: no limit)
   bool endProcess = true;      // ending "at once" ends the process (else only the run, as the
                                // terminate statement does: in-process tests and fuzzing)
+  bool allowWindowSystem = true;  // graphical statements may load the window system
 };
 
 // The standard handles of a run: the process's own, or strings in tests.

@@ -8,6 +8,7 @@
 #include "builtins/numeric_functions.h"
 #include "builtins/operands_only.h"
 #include "builtins/program_state_functions.h"
+#include "builtins/screen_functions.h"
 #include "builtins/string_functions.h"
 #include "builtins/system_functions.h"
 #include "exec/calls.h"
@@ -29,6 +30,7 @@
 #include "statements/files.h"
 #include "statements/output.h"
 #include "statements/registers.h"
+#include "statements/screen.h"
 #include "statements/sort.h"
 #include "statements/system.h"
 

@@ -72,7 +72,13 @@ Runtime::Runtime(HostIo hostIo)
   });
 }
 
-Runtime::~Runtime() = default;
+Runtime::~Runtime() {
+  // The objects and their windows go while the window system they were made
+  // by still exists; the pump stops being driven by it first.
+  pump.installDriver(nullptr);
+  objectTables_.reset();
+  windows.reset();
+}
 
 void Runtime::flushOutput() { console.flush(); }
 

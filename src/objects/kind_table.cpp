@@ -7,6 +7,7 @@
 #include "data/string_list_members.h"
 #include "net/socket_members.h"
 #include "core/object_kinds.h"
+#include "objects/forms.h"
 #include "objects/application.h"
 #include "objects/timer_members.h"
 #include "objects/win32_records.h"
@@ -15,6 +16,7 @@ namespace carrier {
 namespace {
 
 constexpr KindRegistration kRegistrations[] = {
+    {KindForm, &formMembers, createForm},
     {KindFileStream, &fileStreamMembers, nullptr},
     {KindMemoryStream, &memoryStreamMembers, createMemoryStream},
     {KindTimer, &timerMembers, createTimer},

@@ -9,6 +9,7 @@
 #include "exec/calls.h"
 #include "exec/records.h"
 #include "core/runtime.h"
+#include "objects/form_events.h"
 #include "objects/object_instance.h"
 #include "core/object_kinds.h"
 #include "objects/socket_record.h"

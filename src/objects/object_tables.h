@@ -22,6 +22,7 @@ class TextCollation;
 struct RectRecord;
 struct NotifyIconRecord;
 struct SocketRecord;
+class FormHost;
 
 // One ObjectTable. Entries are references: re-dimensioning appends the same
 // object again at a new index. The objects themselves are owned by
@@ -65,6 +66,9 @@ class ObjectTables {
   // The user's locale for the case-insensitive comparison of string lists,
   // made when the first string list is created.
   TextCollation& collation();
+  // The receiver of window events and the state forms share, made with the
+  // first form.
+  std::unique_ptr<FormHost> formHost;
 
  private:
   std::unique_ptr<TextCollation> collation_;

@@ -6,6 +6,8 @@
 // keeps its own map from handle to native object.
 #pragma once
 
+#include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,9 +19,13 @@
 
 namespace carrier {
 
+class PumpDriver;
+class Raster;
+class WindowEventSink;
+
 // The plug-in's interface version; a plug-in built for another one is
 // refused with a clear error.
-inline constexpr int32_t kWindowSystemAbi = 1;
+inline constexpr int32_t kWindowSystemAbi = 3;
 
 // The plug-in's entry point: extern "C" WindowSystem* (int32_t abi).
 inline constexpr const char* kWindowSystemEntry = "carrierCreateWindowSystem";
@@ -34,8 +40,9 @@ enum class WindowCapability : uint8_t {
   Printers,   // the printer list
 };
 
-// Position and size in pixels; left and top relative to the parent's
-// client area (the screen for a top-level window).
+// Position and size in pixels of a window's client area; left and top
+// relative to the parent's client area (the screen for a top-level
+// window). The engine computes the frame from its own metrics model.
 struct WindowBounds {
   int32_t left = 0;
   int32_t top = 0;
@@ -92,6 +99,15 @@ struct MessageDialogSpec {
   std::function<void()> help;    // run by the Help button, which leaves the dialog open
 };
 
+// A point on the screen.
+struct ScreenPoint {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// What an MDI frame does with its children.
+enum class MdiArrange : uint8_t { Cascade, TileHorizontal, TileVertical, ArrangeIcons, Next, Previous };
+
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
@@ -108,6 +124,46 @@ class WindowSystem {
   // Marks the area (the whole client area when nothing is given) for
   // repainting.
   virtual bool invalidate(int32_t window, const std::optional<WindowRect>& area) = 0;
+  // The Win32 style bits; the native window's flags follow from them.
+  virtual bool setStyle(int32_t window, uint32_t style, uint32_t exStyle) = 0;
+  virtual bool setEnabled(int32_t window, bool enabled) = 0;
+  // 0 normal, 1 minimised, 2 maximised.
+  virtual bool setWindowState(int32_t window, int32_t state) = 0;
+  // A modal window blocks input to every other window while shown.
+  virtual bool setModal(int32_t window, bool modal) = 0;
+  // The owner stays below the window and hides it with itself; 0: none.
+  virtual bool setOwner(int32_t window, int32_t owner) = 0;
+  virtual bool isVisible(int32_t window) = 0;
+  virtual bool activate(int32_t window) = 0;
+  // Lets the user move the window with the pointer, as a press on the
+  // caption does.
+  virtual bool startSystemMove(int32_t window) = 0;
+  // The client area shows raster (owned by the engine, alive until
+  // replaced or the window goes); invalidate composites it again.
+  virtual bool setRaster(int32_t window, const Raster* raster) = 0;
+  // A stock cursor number (cursors.h) over the window.
+  virtual bool setCursor(int32_t window, int32_t cursor) = 0;
+  // The application-wide cursor: 0 lifts it.
+  virtual void setApplicationCursor(int32_t cursor) = 0;
+  // The text a pointer resting on the window shows; empty: none.
+  virtual bool setToolTip(int32_t window, std::string_view text) = 0;
+
+  // --- MDI: a frame window holds an MDI client area; children live in it.
+  virtual bool makeMdiFrame(int32_t window) = 0;
+  virtual bool attachMdiChild(int32_t child, int32_t frame) = 0;
+  virtual bool arrangeMdi(int32_t frame, MdiArrange how) = 0;
+  virtual int32_t mdiChildCount(int32_t frame) = 0;
+
+  // --- Events and the event loop. The sink receives every window event;
+  // the driver runs the message pump from the back end's own event loop.
+  virtual void setEventSink(WindowEventSink* sink) = 0;
+  virtual PumpDriver* pumpDriver() = 0;
+  // What the back end runs every few milliseconds while its own modal loop
+  // (a message box) is open, so that the engine's queue and timers go on;
+  // it must not throw.
+  virtual void setIdleWork(std::function<void()> work) = 0;
+  // The pointer's position on the screen.
+  virtual std::optional<ScreenPoint> cursorPosition() = 0;
 
   // --- Menus.
   virtual bool createMenu(int32_t menu, bool popup) = 0;
@@ -148,6 +204,33 @@ class WindowSystem {
   virtual std::vector<std::string> printerNames() = 0;
   virtual int32_t defaultPrinter() = 0;
 };
+
+// Defined here, inline, so that the interface has no key function: its
+// type information is then emitted by every user, the plug-in included,
+// which cannot see the engine's symbols.
+inline int32_t WindowSystem::messageDialog(const MessageDialogSpec& spec) {
+  // The message-box button sets (MB_OK 0 ... MB_RETRYCANCEL 5), by result.
+  static const std::vector<int32_t> kSets[] = {{1}, {1, 2}, {3, 4, 5}, {6, 7, 2}, {6, 7}, {4, 2}};
+  std::vector<int32_t> shown;
+  for (int32_t button : spec.buttons)
+    if (button != MessageDialogSpec::kHelpButton) shown.push_back(button);
+  for (uint32_t set = 0; set < std::size(kSets); ++set) {
+    const std::vector<int32_t>& buttons = kSets[set];
+    if (!std::is_permutation(buttons.begin(), buttons.end(), shown.begin(), shown.end())) continue;
+    uint32_t style = set;
+    switch (spec.icon) {
+      case MessageDialogSpec::Icon::Error: style |= 0x10; break;
+      case MessageDialogSpec::Icon::Question: style |= 0x20; break;
+      case MessageDialogSpec::Icon::Warning: style |= 0x30; break;
+      case MessageDialogSpec::Icon::Information: style |= 0x40; break;
+      case MessageDialogSpec::Icon::None: break;
+    }
+    auto at = std::find(buttons.begin(), buttons.end(), spec.defaultButton);
+    if (at != buttons.end()) style |= static_cast<uint32_t>(at - buttons.begin()) << 8;
+    return messageBox(spec.owner, spec.caption, spec.text, style);
+  }
+  return 0;
+}
 
 // The console-only back end: no windows, menus, dialogs, screen, clipboard
 // or printers; every operation fails and says so.

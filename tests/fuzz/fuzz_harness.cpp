@@ -135,6 +135,7 @@ RunningInput::~RunningInput() {
 void fenceRuntime(Runtime& rt) {
   rt.stack.arm(threadStackEnd());
   rt.policy.allowProcesses = false;
+  rt.policy.allowWindowSystem = false;  // a fuzzed modal form would wait for ever
   rt.policy.endProcess = false;  // the application's terminate member ends the run only
   rt.policy.loopbackOnly = true;
   rt.policy.socketWaitMs = 0;  // blocking socket calls never wait

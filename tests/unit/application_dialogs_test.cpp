@@ -213,6 +213,26 @@ class RecordingWindows final : public WindowSystem {
   bool setBounds(int32_t, const WindowBounds&) override { return false; }
   bool setCaption(int32_t, std::string_view) override { return false; }
   bool invalidate(int32_t, const std::optional<WindowRect>&) override { return false; }
+  bool setStyle(int32_t, uint32_t, uint32_t) override { return false; }
+  bool setEnabled(int32_t, bool) override { return false; }
+  bool setWindowState(int32_t, int32_t) override { return false; }
+  bool setModal(int32_t, bool) override { return false; }
+  bool setOwner(int32_t, int32_t) override { return false; }
+  bool isVisible(int32_t) override { return false; }
+  bool activate(int32_t) override { return false; }
+  bool startSystemMove(int32_t) override { return false; }
+  bool setRaster(int32_t, const Raster*) override { return false; }
+  bool setCursor(int32_t, int32_t) override { return false; }
+  void setApplicationCursor(int32_t) override {}
+  bool setToolTip(int32_t, std::string_view) override { return false; }
+  bool makeMdiFrame(int32_t) override { return false; }
+  bool attachMdiChild(int32_t, int32_t) override { return false; }
+  bool arrangeMdi(int32_t, MdiArrange) override { return false; }
+  int32_t mdiChildCount(int32_t) override { return 0; }
+  void setEventSink(WindowEventSink*) override {}
+  PumpDriver* pumpDriver() override { return nullptr; }
+  void setIdleWork(std::function<void()>) override {}
+  std::optional<ScreenPoint> cursorPosition() override { return std::nullopt; }
   bool createMenu(int32_t, bool) override { return false; }
   bool destroyMenu(int32_t) override { return false; }
   bool insertMenuItem(int32_t, int32_t, const MenuItemSpec&) override { return false; }
@@ -383,14 +403,13 @@ TEST_F(DialogTest, DialogsOfMessageBoxSetsFallBackOnTheMessageBox) {
   EXPECT_EQ(seen->boxes.size(), 1u);
 }
 
-TEST_F(DialogTest, WithoutAnswersOrWindowsADialogGivesZeroAndGoesOn) {
-  Program run(Code()
-                  .print(dialog49("a", 0, 12))
-                  .print(box48("b", "c", 0))
-                  .sub(SubShowMessage)
-                  .expr(sys::text("x"))
-                  .print(text("end")));
-  EXPECT_EQ(run.out(), "0\r\n0\r\nend\r\n") << run.err();
+TEST_F(DialogTest, WithoutAnswersOrAWindowSystemADialogRaisesTheClearError) {
+  ::unsetenv("CARRIER_DIALOG_ANSWERS");
+  sys::RunSettings noWindows;
+  noWindows.windowSystem = false;
+  Program run(Code().print(dialog49("a", 0, 12)).print(text("end")), noWindows);
+  EXPECT_EQ(run.out(), "");
+  EXPECT_EQ(run.err(), "Exception EExternalError: The window system is not available in this run\n");
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST(ParameterOperand, MemberAndRecordFormsWithoutThoseSubsystems) {
   // object kind and kinds without members (48 is inert; string lists, 74,
   // have members now); a record sub-form other than 37, 39, 40 reads nothing
   // more.
-  for (uint8_t form : {8, 10, 11, 12, 21, 23, 28, 30, 48, 255}) {
+  for (uint8_t form : {8, 10, 11, 12, 21, 23, 28, 34, 48, 255}) {
     CallRun run(Code().print(Code().lng(5).append(param(form, 0)).byte(1)));
     EXPECT_EQ(run.out(), "5\r\n") << int(form);
   }
@@ -249,12 +249,12 @@ TEST(ExternalCalls, TypesWithoutACallStillMakeThePostCallCheck) {
 }
 
 TEST(MemberOperands, OperandsAreConsumed) {
-  // Forms (kind 30) have no member table yet: nothing is pushed, and the operands
+  // Fonts (kind 34) have no member table yet: nothing is pushed, and the operands
   // (with the subscripts for element forms that address arrays) are read.
-  CallRun member(Code().print(Code().lng(5).tok(TokMember).byte(30).word(0).byte(1)));
+  CallRun member(Code().print(Code().lng(5).tok(TokMember).byte(34).word(0).byte(1)));
   EXPECT_EQ(member.out(), "5\r\n");
   CallRun element(Code().print(
-      Code().lng(5).tok(TokElementMember).byte(30).word(0).byte(2).expr(Code().lng(1)).expr(Code().lng(2)).byte(1)));
+      Code().lng(5).tok(TokElementMember).byte(34).word(0).byte(2).expr(Code().lng(1)).expr(Code().lng(2)).byte(1)));
   EXPECT_EQ(element.out(), "5\r\n");
   // A code without arrays reads no subscripts: the next byte is the member.
   CallRun other(Code().print(Code().lng(5).tok(TokElementMember).byte(200).word(0).byte(1)));

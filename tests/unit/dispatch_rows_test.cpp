@@ -65,7 +65,10 @@ TEST(VocabularyRows, EveryFunctionGivesTheKindItsRowStatesAndReadsItsLayout) {
     if (row.name == nullptr || row.result == RowResult::Varies) continue;
     if (std::string(row.operands).find('*') != std::string::npos) continue;
     Code tokens = Code().fn(static_cast<uint8_t>(code)).append(argumentsByLayout(row.operands));
-    Evaluated result = evaluate(tokens, [](Runtime& rt) { rt.policy.allowProcesses = false; });
+    Evaluated result = evaluate(tokens, [](Runtime& rt) {
+      rt.policy.allowProcesses = false;
+      rt.policy.allowWindowSystem = false;  // the graphical ones raise: nothing to compare
+    });
     if (!result.error.empty()) continue;  // raised on these arguments: nothing to compare
     ++checked;
     EXPECT_EQ(result.kind, static_cast<uint8_t>(row.result)) << row.name;
@@ -76,8 +79,7 @@ TEST(VocabularyRows, EveryFunctionGivesTheKindItsRowStatesAndReadsItsLayout) {
 
 TEST(VocabularyRows, UnbuiltFunctionsReadTheirOperandsAndGiveTheEmptyValue) {
   for (uint8_t code :
-       {FnLastMouseX, FnLastMouseY, FnScreenWidth, FnScreenHeight, FnScreenCursor, FnMessageBox,
-        FnMessageDialog, FnCursorHandle, FnCallback, FnLibraryHandle, FnMouseX, FnMouseY}) {
+       {FnCallback, FnLibraryHandle}) {
     const CodeInfo& row = kFunctionRows[code];
     // A string expression before the call: the call's 0 replaces it as the
     // kind produced last.

@@ -204,7 +204,7 @@ TEST(ObjectMembers, UnknownKindsAndMembersDoNothing) {
                   .append(show(Code().str("s").append(member(KindStringList, 0, 99))))
                   .append(show(Code().lng(6).append(member(KindInert48, 0, 0))))
                   .append(show(Code().lng(7).append(member(200, 0, 1))))
-                  .append(show(Code().lng(8).append(member(KindForm, 0, 0))))
+                  .append(show(Code().lng(8).append(member(KindFont, 0, 0))))
                   // Statements of unknown members read nothing more.
                   .append(setMember(KindStringList, 0, 99))
                   .append(setMember(KindInert65, 3, 1))

@@ -32,6 +32,7 @@ struct RunSettings {
   std::vector<std::string> arguments;
   int64_t memoryLimit = 0;  // the stores' budget in bytes; 0 keeps the default
   bool foreignWrites = false;  // raw writes may reach any writable memory
+  bool windowSystem = true;    // graphical statements may load the window system
 };
 
 inline RunSettings processesAllowed() {
@@ -54,6 +55,7 @@ class Program {
     rt.policy.endProcess = false;  // ending at once ends the run, not the test
     if (settings.memoryLimit > 0) rt.stores.budget.limit = settings.memoryLimit;
     rt.system.memory.allowForeignWrites(settings.foreignWrites);
+    rt.policy.allowWindowSystem = settings.windowSystem;
     rt.policy.stepBudget = 1'000'000;
     rt.stepsLeft = 1'000'000;
     rt.commandLine.push_back("/test/program");
