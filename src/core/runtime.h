@@ -38,6 +38,7 @@ class WindowSystem;
 class SpeakerTone;
 class ObjectAccess;
 class ExternalCalls;
+class BlockCache;
 
 // An expression's value: a number and a string; the ResultKind says which.
 struct EvalResult {
@@ -134,6 +135,12 @@ class Runtime {
   RuntimePolicy policy;
   int64_t stepsLeft = -1;   // remaining statement budget (-1: unlimited)
   StackGuard stack;         // native stack left for nested runs
+
+  // Runs translate the byte code into blocks of typed instructions and
+  // run those (false: the byte interpreter alone). CARRIER_TRANSLATE=0 in
+  // the environment clears it where the Runtime is made.
+  bool translate = true;
+  std::unique_ptr<BlockCache> blocks;  // the translated blocks by entry position
 
   // ---- The subsystems behind the interpreter's interfaces, chosen where
   // the Runtime is made; never null.

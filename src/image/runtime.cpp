@@ -2,7 +2,11 @@
 // state, so the interpreter's headers need not know their types.
 #include "core/runtime.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "console/crt.h"
+#include "exec/blocks.h"
 #include "exec/external_calls.h"
 #include "exec/object_access.h"
 #include "external/unavailable_calls.h"
@@ -51,6 +55,8 @@ Runtime::Runtime(HostIo hostIo)
       externalCalls(std::make_unique<UnavailableExternalCalls>()) {
   console.setPump(&pump);
   sockets.setPump(&pump);
+  const char* translation = std::getenv("CARRIER_TRANSLATE");
+  translate = translation == nullptr || std::strcmp(translation, "0") != 0;
 }
 
 Runtime::~Runtime() = default;

@@ -1,0 +1,406 @@
+#include "exec/translated_run.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/numeric.h"
+#include "core/opcodes.h"
+#include "core/stores.h"
+#include "core/tokens.h"
+#include "exec/blocks.h"
+#include "exec/control_flow.h"
+#include "exec/executor.h"
+#include "expr/evaluator.h"
+#include "support/errors.h"
+
+namespace carrier {
+namespace {
+
+// The cursor is left where the byte interpreter leaves it when an error is
+// raised at `end`; the error routines run only on these cold paths.
+[[noreturn, gnu::noinline, gnu::cold]] void invalidAt(Runtime& rt, CodePosition end) {
+  rt.code.seek(end);
+  errors::invalidOp();
+}
+
+[[gnu::noinline, gnu::cold]] double checkedAt(Runtime& rt, CodePosition end, double r, double a,
+                                              double b) {
+  rt.code.seek(end);
+  return checkedResult(r, a, b);
+}
+
+// The CallFrame of the current level, as the evaluator finds it (a missing
+// one is made, at depth 0 the error is raised).
+inline CallFrame& frameAt(Runtime& rt, CodePosition end) {
+  int32_t depth = rt.callDepth;
+  auto& frames = rt.stores.callFrames;
+  if (depth > 0 && static_cast<size_t>(depth) <= frames.size()) [[likely]]
+    return *frames[depth - 1];
+  rt.code.seek(end);
+  return currentFrame(rt);
+}
+
+inline bool compareTruth(uint8_t token, double a, double b) {
+  switch (token) {
+    case TokEqual: return a == b;
+    case TokNotEqual: return a != b;
+    case TokGreater: return a > b;
+    case TokLess: return a < b;
+    case TokGreaterEqual: return a >= b;
+    default: return a <= b;
+  }
+}
+
+inline double rounded(Runtime& rt, double value, CodePosition end) {
+  if (!(value >= -2147483648.5 && value < 2147483647.5)) [[unlikely]]
+    invalidAt(rt, end);
+  return roundToInt(value);
+}
+
+// Runs an expression's operations and returns its value. The translator
+// has checked every depth, so the stack pointer needs no tests.
+double evaluate(Runtime& rt, const ExprOp* op, int32_t* position = nullptr) {
+  double stack[40];
+  double* top = stack - 1;  // the topmost entry
+  static const void* const kLabels[] = {&&Constant,
+                                        &&Global,
+                                        &&GlobalDouble,
+                                        &&GlobalLong,
+                                        &&Local,
+                                        &&LocalDouble,
+                                        &&LocalLong,
+                                        &&Parameter,
+                                        &&Subscript,
+                                        &&Element,
+                                        &&Position,
+                                        &&Add,
+                                        &&Subtract,
+                                        &&Multiply,
+                                        &&Binary,
+                                        &&Compare,
+                                        &&AddConstant,
+                                        &&SubtractConstant,
+                                        &&MultiplyConstant,
+                                        &&CompareConstant,
+                                        &&Not,
+                                        &&Negate,
+                                        &&End,
+                                        &&EndPair};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == static_cast<size_t>(ExprCode::EndPair) + 1);
+#define CARRIER_NEXT goto* kLabels[static_cast<uint8_t>((++op)->code)]
+  goto* kLabels[static_cast<uint8_t>(op->code)];
+Constant:
+  *++top = op->number;
+  CARRIER_NEXT;
+Global:
+  *++top = loadNumber(rt.stores.globals.numeric[op->type], op->type, op->offset);
+  CARRIER_NEXT;
+GlobalDouble:
+  *++top = rt.stores.globals.numeric[TypeDouble].load<double>(op->offset);
+  CARRIER_NEXT;
+GlobalLong:
+  *++top = rt.stores.globals.numeric[TypeLong].load<int32_t>(op->offset);
+  CARRIER_NEXT;
+Local:
+  *++top = loadNumber(frameAt(rt, op->end).numeric[op->type], op->type, op->offset);
+  CARRIER_NEXT;
+LocalDouble:
+  *++top = frameAt(rt, op->end).numeric[TypeDouble].load<double>(op->offset);
+  CARRIER_NEXT;
+LocalLong:
+  *++top = frameAt(rt, op->end).numeric[TypeLong].load<int32_t>(op->offset);
+  CARRIER_NEXT;
+Parameter : {
+  double value = rt.calls.slots.number(int64_t{rt.callDepth} - 1, op->offset);
+  switch (op->aux) {
+    case 1: value = static_cast<uint8_t>(rounded(rt, value, op->end)); break;
+    case 2: value = static_cast<int16_t>(rounded(rt, value, op->end)); break;
+    case 3:
+    case 5: value = rounded(rt, value, op->end); break;
+    case 4: value = static_cast<uint16_t>(rounded(rt, value, op->end)); break;
+    default: break;
+  }
+  *++top = value;
+  CARRIER_NEXT;
+}
+Subscript:
+  if (!(*top > -2147483649.0 && *top < 2147483648.0)) [[unlikely]]
+    invalidAt(rt, op->end);
+  *top = static_cast<int32_t>(*top);
+  CARRIER_NEXT;
+Element:
+Position : {
+  // ElementAddress's arithmetic: 32 bits that wrap, unchecked bounds.
+  int count = op->aux;
+  const double* x = top - count + 1;
+  const ArrayDescriptor& d = rt.stores.descriptors[op->type][op->array];
+  uint32_t linear = 0;
+  for (int k = 1; k < count; ++k)
+    linear += (static_cast<uint32_t>(static_cast<int32_t>(x[k - 1])) +
+               static_cast<uint32_t>(d.offset[k - 1])) *
+              static_cast<uint32_t>(d.stride[k]);
+  linear += static_cast<uint32_t>(static_cast<int32_t>(x[count - 1])) +
+            static_cast<uint32_t>(d.offset[count - 1]);
+  int32_t at = static_cast<int32_t>(static_cast<uint32_t>(d.base) +
+                                    linear * static_cast<uint32_t>(kValueSize[op->type]));
+  top -= count;
+  if (op->code == ExprCode::Position)
+    *++top = at;
+  else
+    *++top = loadNumber(rt.stores.elements.numeric[op->type], op->type, at);
+  CARRIER_NEXT;
+}
+Add : {
+  double a = top[-1], b = top[0], r = a + b;
+  if (!std::isfinite(r)) [[unlikely]]
+    r = checkedAt(rt, op->end, r, a, b);
+  *--top = r;
+  CARRIER_NEXT;
+}
+Subtract : {
+  double a = top[-1], b = top[0], r = a - b;
+  if (!std::isfinite(r)) [[unlikely]]
+    r = checkedAt(rt, op->end, r, a, b);
+  *--top = r;
+  CARRIER_NEXT;
+}
+Multiply : {
+  double a = top[-1], b = top[0], r = a * b;
+  if (!std::isfinite(r)) [[unlikely]]
+    r = checkedAt(rt, op->end, r, a, b);
+  *--top = r;
+  CARRIER_NEXT;
+}
+Binary : {
+  rt.code.seek(op->end);
+  double r = applyNumericOperator(op->aux, top[-1], top[0]);
+  *--top = r;
+  CARRIER_NEXT;
+}
+Compare : {
+  double a = top[-1], b = top[0];
+  if (std::isnan(a) || std::isnan(b)) [[unlikely]]
+    invalidAt(rt, op->end);
+  *--top = compareTruth(op->aux, a, b) ? -1 : 0;
+  CARRIER_NEXT;
+}
+AddConstant : {
+  double a = *top, b = op->number, r = a + b;
+  if (!std::isfinite(r)) [[unlikely]]
+    r = checkedAt(rt, op->end, r, a, b);
+  *top = r;
+  CARRIER_NEXT;
+}
+SubtractConstant : {
+  double a = *top, b = op->number, r = a - b;
+  if (!std::isfinite(r)) [[unlikely]]
+    r = checkedAt(rt, op->end, r, a, b);
+  *top = r;
+  CARRIER_NEXT;
+}
+MultiplyConstant : {
+  double a = *top, b = op->number, r = a * b;
+  if (!std::isfinite(r)) [[unlikely]]
+    r = checkedAt(rt, op->end, r, a, b);
+  *top = r;
+  CARRIER_NEXT;
+}
+CompareConstant : {
+  double a = *top, b = op->number;
+  if (std::isnan(a) || std::isnan(b)) [[unlikely]]
+    invalidAt(rt, op->end);
+  *top = compareTruth(op->aux, a, b) ? -1 : 0;
+  CARRIER_NEXT;
+}
+Not:
+  *top = ~static_cast<int32_t>(rounded(rt, *top, op->end));
+  CARRIER_NEXT;
+Negate:
+  *top = -*top;
+  CARRIER_NEXT;
+End:
+  return *top;
+EndPair:
+  *position = static_cast<int32_t>(top[-1]);
+  return *top;
+#undef CARRIER_NEXT
+}
+
+// Stores a number as storeNumber does; the common in-range cases are
+// written directly, any other goes through storeNumber with the cursor
+// where the byte interpreter has it (after the statement).
+inline void storeAt(Runtime& rt, ByteStream& stream, uint8_t type, int64_t offset, double value,
+                    CodePosition end) {
+  if (type == TypeDouble && stream.contains(offset, 8)) [[likely]] {
+    std::memcpy(stream.data() + offset, &value, 8);
+    return;
+  }
+  if (type == TypeLong && stream.contains(offset, 4) && value > -2147483649.0 &&
+      value < 2147483648.0) [[likely]] {
+    int32_t integer = static_cast<int32_t>(value);
+    std::memcpy(stream.data() + offset, &integer, 4);
+    return;
+  }
+  rt.code.seek(end);
+  storeNumber(stream, type, offset, value);
+}
+
+// The value of a statement's operand lands in ScratchResult, as the byte
+// interpreter leaves it.
+inline void setScratch(Runtime& rt, double value) {
+  rt.scratch.number = value;
+  rt.scratch.text.clear();
+}
+
+// Holds the block a run executes, so that a block dropped meanwhile is
+// freed only when no run is inside it.
+class CurrentBlock {
+ public:
+  explicit CurrentBlock(BlockCache& cache) : cache_(cache) {}
+  ~CurrentBlock() {
+    if (block_ != nullptr) cache_.unpin(*block_);
+  }
+  CurrentBlock(const CurrentBlock&) = delete;
+  CurrentBlock& operator=(const CurrentBlock&) = delete;
+
+  void enter(Block& block) {
+    if (&block == block_) return;
+    BlockCache::pin(block);
+    Block* left = block_;
+    block_ = &block;
+    if (left != nullptr) cache_.unpin(*left);
+  }
+
+ private:
+  BlockCache& cache_;
+  Block* block_ = nullptr;
+};
+
+}  // namespace
+
+void runTranslated(Runtime& rt) {
+  if (rt.blocks == nullptr) rt.blocks = std::make_unique<BlockCache>();
+  BlockCache& cache = *rt.blocks;
+  CodeStream& code = rt.code;
+  CurrentBlock current(cache);
+  CodePosition pos = code.position();
+  const Instr* from = nullptr;  // the instruction whose exit led to pos
+  static const void* const kLabels[] = {&&Fallback,      &&AssignGlobal,  &&AssignLocal,
+                                        &&AssignElement, &&Jump,          &&JumpIfFalse,
+                                        &&JumpIfCompare, &&CountLoopNext, &&Exit};
+  static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == static_cast<size_t>(InstrCode::Exit) + 1);
+  const Instr* ip;
+  const ExprOp* ops;
+  Block* block;
+#define CARRIER_DISPATCH goto* kLabels[static_cast<uint8_t>(ip->code)]
+#define CARRIER_STEP                                           \
+  if (rt.stepsLeft >= 0 && rt.stepsLeft-- == 0) [[unlikely]] { \
+    code.seek(ip->at + 1);                                     \
+    throw ProgramExit{0};                                      \
+  }
+#define CARRIER_NEXT \
+  ++ip;              \
+  CARRIER_DISPATCH
+
+Enter:
+  // The run goes on at pos. As in the byte loop, the opcode is read before
+  // the loop test, so the last byte is never executed.
+  if (pos < 0 || pos + 1 >= code.size()) {
+    code.seek(pos >= 0 && pos < code.size() ? pos + 1 : pos);
+    return;
+  }
+  {
+    if (from != nullptr && from->linkAt == pos) [[likely]] {
+      block = from->link;
+    } else {
+      block = &cache.at(rt, pos);
+      if (from != nullptr) {
+        from->link = block;
+        from->linkAt = pos;
+      }
+    }
+    current.enter(*block);
+    ip = block->instrs.data();
+    ops = block->ops.data();
+  }
+  CARRIER_DISPATCH;
+
+Fallback : {
+  CARRIER_STEP;
+  code.seek(ip->at + 1);
+  if (runStatement(rt, code.data()[ip->at])) return;
+  pos = code.position();
+  if (cache.stale(rt) || block->retired) [[unlikely]] {
+    // The statement changed the code bytes: this block is gone.
+    from = nullptr;
+    goto Enter;
+  }
+  if (pos == ip->next) [[likely]] {
+    CARRIER_NEXT;
+  }
+  from = ip;
+  goto Enter;
+}
+AssignGlobal : {
+  CARRIER_STEP;
+  double value = evaluate(rt, ops + ip->expr);
+  setScratch(rt, value);
+  storeAt(rt, rt.stores.globals.numeric[ip->type], ip->type, ip->offset, value, ip->next);
+  CARRIER_NEXT;
+}
+AssignLocal : {
+  CARRIER_STEP;
+  double value = evaluate(rt, ops + ip->expr);
+  setScratch(rt, value);
+  ByteStream& stream = frameAt(rt, ip->next).numeric[ip->type];
+  storeAt(rt, stream, ip->type, ip->offset, value, ip->next);
+  CARRIER_NEXT;
+}
+AssignElement : {
+  CARRIER_STEP;
+  // Subscripts first, then the value; both are left by evaluate.
+  int32_t position;
+  double value = evaluate(rt, ops + ip->expr, &position);
+  setScratch(rt, value);
+  storeAt(rt, rt.stores.elements.numeric[ip->type], ip->type, position, value, ip->next);
+  CARRIER_NEXT;
+}
+Jump:
+  CARRIER_STEP;
+  pos = ip->target;
+  from = ip;
+  goto Enter;
+JumpIfFalse : {
+  CARRIER_STEP;
+  double value = evaluate(rt, ops + ip->expr);
+  setScratch(rt, value);
+  if (value == 0 || std::isnan(value)) {
+    pos = ip->target;
+    from = ip;
+    goto Enter;
+  }
+  CARRIER_NEXT;
+}
+JumpIfCompare:
+  CARRIER_NEXT;
+CountLoopNext : {
+  CARRIER_STEP;
+  code.seek(ip->at + 2);
+  execCountLoopNext(rt);
+  pos = code.position();
+  if (pos == ip->next) {
+    CARRIER_NEXT;
+  }
+  from = ip;
+  goto Enter;
+}
+Exit:
+  pos = ip->target;
+  from = ip;
+  goto Enter;
+#undef CARRIER_DISPATCH
+#undef CARRIER_STEP
+#undef CARRIER_NEXT
+}
+
+}  // namespace carrier
