@@ -49,8 +49,12 @@ enum class ExprCode : uint8_t {
 // One operation of an expression.
 struct ExprOp {
   ExprCode code = ExprCode::End;
-  uint8_t type = 0;      // ValueType of a load
-  uint8_t aux = 0;       // token, parameter form or subscript count
+  uint8_t type = 0;  // ValueType of a load
+  uint8_t aux = 0;   // token, parameter form or subscript count
+  // Whether a subscript of this operation's own expression was read before
+  // it: an error raised here then leaves that subscript in ScratchResult,
+  // as the byte interpreter does, else 0.
+  bool keepsScratch = false;
   int32_t array = 0;     // array number of an element
   int64_t offset = 0;    // byte offset of a scalar, or argument slot
   double number = 0;     // the constant

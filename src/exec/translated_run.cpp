@@ -16,27 +16,37 @@
 namespace carrier {
 namespace {
 
-// The cursor is left where the byte interpreter leaves it when an error is
-// raised at `end`; the error routines run only on these cold paths.
-[[noreturn, gnu::noinline, gnu::cold]] void invalidAt(Runtime& rt, CodePosition end) {
-  rt.code.seek(end);
+// Before an error raised by an operation, the cursor and ScratchResult are
+// put where the byte interpreter leaves them: the cursor after the token,
+// the scratch holding the last subscript read in the expression, or 0.
+[[gnu::noinline, gnu::cold]] void beforeError(Runtime& rt, const ExprOp* op) {
+  rt.code.seek(op->end);
+  if (!op->keepsScratch) rt.scratch.number = 0;
+  rt.scratch.text.clear();
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void invalidAt(Runtime& rt, const ExprOp* op) {
+  beforeError(rt, op);
   errors::invalidOp();
 }
 
-[[gnu::noinline, gnu::cold]] double checkedAt(Runtime& rt, CodePosition end, double r, double a,
+// checkedResult for an operation's result that is not finite.
+[[gnu::noinline, gnu::cold]] double checkedAt(Runtime& rt, const ExprOp* op, double r, double a,
                                               double b) {
-  rt.code.seek(end);
+  bool raises =
+      std::isnan(r) ? !std::isnan(a) && !std::isnan(b) : std::isfinite(a) && std::isfinite(b);
+  if (raises) beforeError(rt, op);
   return checkedResult(r, a, b);
 }
 
 // The CallFrame of the current level, as the evaluator finds it (a missing
 // one is made, at depth 0 the error is raised).
-inline CallFrame& frameAt(Runtime& rt, CodePosition end) {
+inline CallFrame& frameOf(Runtime& rt, const ExprOp* op) {
   int32_t depth = rt.callDepth;
   auto& frames = rt.stores.callFrames;
   if (depth > 0 && static_cast<size_t>(depth) <= frames.size()) [[likely]]
     return *frames[depth - 1];
-  rt.code.seek(end);
+  if (op != nullptr && depth <= 0) beforeError(rt, op);
   return currentFrame(rt);
 }
 
@@ -51,9 +61,9 @@ inline bool compareTruth(uint8_t token, double a, double b) {
   }
 }
 
-inline double rounded(Runtime& rt, double value, CodePosition end) {
+inline double rounded(Runtime& rt, double value, const ExprOp* op) {
   if (!(value >= -2147483648.5 && value < 2147483647.5)) [[unlikely]]
-    invalidAt(rt, end);
+    invalidAt(rt, op);
   return roundToInt(value);
 }
 
@@ -102,30 +112,35 @@ GlobalLong:
   *++top = rt.stores.globals.numeric[TypeLong].load<int32_t>(op->offset);
   CARRIER_NEXT;
 Local:
-  *++top = loadNumber(frameAt(rt, op->end).numeric[op->type], op->type, op->offset);
+  *++top = loadNumber(frameOf(rt, op).numeric[op->type], op->type, op->offset);
   CARRIER_NEXT;
 LocalDouble:
-  *++top = frameAt(rt, op->end).numeric[TypeDouble].load<double>(op->offset);
+  *++top = frameOf(rt, op).numeric[TypeDouble].load<double>(op->offset);
   CARRIER_NEXT;
 LocalLong:
-  *++top = frameAt(rt, op->end).numeric[TypeLong].load<int32_t>(op->offset);
+  *++top = frameOf(rt, op).numeric[TypeLong].load<int32_t>(op->offset);
   CARRIER_NEXT;
 Parameter : {
   double value = rt.calls.slots.number(int64_t{rt.callDepth} - 1, op->offset);
   switch (op->aux) {
-    case 1: value = static_cast<uint8_t>(rounded(rt, value, op->end)); break;
-    case 2: value = static_cast<int16_t>(rounded(rt, value, op->end)); break;
+    case 1: value = static_cast<uint8_t>(rounded(rt, value, op)); break;
+    case 2: value = static_cast<int16_t>(rounded(rt, value, op)); break;
     case 3:
-    case 5: value = rounded(rt, value, op->end); break;
-    case 4: value = static_cast<uint16_t>(rounded(rt, value, op->end)); break;
+    case 5: value = rounded(rt, value, op); break;
+    case 4: value = static_cast<uint16_t>(rounded(rt, value, op)); break;
     default: break;
   }
   *++top = value;
   CARRIER_NEXT;
 }
 Subscript:
-  if (!(*top > -2147483649.0 && *top < 2147483648.0)) [[unlikely]]
-    invalidAt(rt, op->end);
+  // The subscript's value is left in ScratchResult, as its evaluation does.
+  rt.scratch.number = *top;
+  if (!(*top > -2147483649.0 && *top < 2147483648.0)) [[unlikely]] {
+    rt.code.seek(op->end);
+    rt.scratch.text.clear();
+    errors::invalidOp();
+  }
   *top = static_cast<int32_t>(*top);
   CARRIER_NEXT;
 Element:
@@ -153,21 +168,21 @@ Position : {
 Add : {
   double a = top[-1], b = top[0], r = a + b;
   if (!std::isfinite(r)) [[unlikely]]
-    r = checkedAt(rt, op->end, r, a, b);
+    r = checkedAt(rt, op, r, a, b);
   *--top = r;
   CARRIER_NEXT;
 }
 Subtract : {
   double a = top[-1], b = top[0], r = a - b;
   if (!std::isfinite(r)) [[unlikely]]
-    r = checkedAt(rt, op->end, r, a, b);
+    r = checkedAt(rt, op, r, a, b);
   *--top = r;
   CARRIER_NEXT;
 }
 Multiply : {
   double a = top[-1], b = top[0], r = a * b;
   if (!std::isfinite(r)) [[unlikely]]
-    r = checkedAt(rt, op->end, r, a, b);
+    r = checkedAt(rt, op, r, a, b);
   *--top = r;
   CARRIER_NEXT;
 }
@@ -180,40 +195,40 @@ Binary : {
 Compare : {
   double a = top[-1], b = top[0];
   if (std::isnan(a) || std::isnan(b)) [[unlikely]]
-    invalidAt(rt, op->end);
+    invalidAt(rt, op);
   *--top = compareTruth(op->aux, a, b) ? -1 : 0;
   CARRIER_NEXT;
 }
 AddConstant : {
   double a = *top, b = op->number, r = a + b;
   if (!std::isfinite(r)) [[unlikely]]
-    r = checkedAt(rt, op->end, r, a, b);
+    r = checkedAt(rt, op, r, a, b);
   *top = r;
   CARRIER_NEXT;
 }
 SubtractConstant : {
   double a = *top, b = op->number, r = a - b;
   if (!std::isfinite(r)) [[unlikely]]
-    r = checkedAt(rt, op->end, r, a, b);
+    r = checkedAt(rt, op, r, a, b);
   *top = r;
   CARRIER_NEXT;
 }
 MultiplyConstant : {
   double a = *top, b = op->number, r = a * b;
   if (!std::isfinite(r)) [[unlikely]]
-    r = checkedAt(rt, op->end, r, a, b);
+    r = checkedAt(rt, op, r, a, b);
   *top = r;
   CARRIER_NEXT;
 }
 CompareConstant : {
   double a = *top, b = op->number;
   if (std::isnan(a) || std::isnan(b)) [[unlikely]]
-    invalidAt(rt, op->end);
+    invalidAt(rt, op);
   *top = compareTruth(op->aux, a, b) ? -1 : 0;
   CARRIER_NEXT;
 }
 Not:
-  *top = ~static_cast<int32_t>(rounded(rt, *top, op->end));
+  *top = ~static_cast<int32_t>(rounded(rt, *top, op));
   CARRIER_NEXT;
 Negate:
   *top = -*top;
@@ -352,7 +367,8 @@ AssignLocal : {
   CARRIER_STEP;
   double value = evaluate(rt, ops + ip->expr);
   setScratch(rt, value);
-  ByteStream& stream = frameAt(rt, ip->next).numeric[ip->type];
+  if (rt.callDepth <= 0) code.seek(ip->next);  // where the error leaves it
+  ByteStream& stream = frameOf(rt, nullptr).numeric[ip->type];
   storeAt(rt, stream, ip->type, ip->offset, value, ip->next);
   CARRIER_NEXT;
 }

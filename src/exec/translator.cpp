@@ -67,9 +67,11 @@ class Translator {
     bool numeric = true;
     int depth = 0;
     int base = 0;
+    bool subscriptRead = false;  // a subscript of this expression was read
   };
 
   void emit(Frame& f, ExprOp op) {
+    op.keepsScratch = f.subscriptRead;
     if (f.numeric) ops_.push_back(op);
   }
   // A push of a number; the evaluator drops a push beyond its 8 slots.
@@ -99,6 +101,7 @@ class Translator {
         last.code = folded;
         last.aux = token;
         last.end = end;
+        last.keepsScratch = f.subscriptRead;
         return;
       }
     }
@@ -106,6 +109,7 @@ class Translator {
     op.code = code;
     op.aux = token;
     op.end = end;
+    op.keepsScratch = f.subscriptRead;
     ops_.push_back(op);
   }
 
@@ -199,6 +203,7 @@ class Translator {
             }
           }
           if (!numeric) f.numeric = false;
+          f.subscriptRead = true;
           ExprOp op;
           op.code = ExprCode::Element;
           op.type = type;
