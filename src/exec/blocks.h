@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/code_stream.h"
+#include "exec/dispatch.h"
 
 namespace carrier {
 
@@ -91,6 +92,10 @@ struct Instr {
   // together, so a link never outlives its target).
   mutable Block* link = nullptr;
   mutable CodePosition linkAt = -1;
+  // A fall-back's handler from the dispatch tables (null: the row has
+  // none); its aux is the length of its code (1, or 2 with a subcode) and
+  // its type 1 when the run ends after it.
+  StatementHandler handler = nullptr;
 };
 
 // A block: the instructions translated from one entry position.

@@ -9,6 +9,7 @@
 #include "core/tokens.h"
 #include "exec/blocks.h"
 #include "exec/control_flow.h"
+#include "exec/dispatch.h"
 #include "exec/executor.h"
 #include "expr/evaluator.h"
 #include "support/errors.h"
@@ -69,7 +70,7 @@ inline double rounded(Runtime& rt, double value, const ExprOp* op) {
 
 // Runs an expression's operations and returns its value. The translator
 // has checked every depth, so the stack pointer needs no tests.
-double evaluate(Runtime& rt, const ExprOp* op, int32_t* position = nullptr) {
+[[gnu::noinline]] double evaluate(Runtime& rt, const ExprOp* op, int32_t* position = nullptr) {
   double stack[40];
   double* top = stack - 1;  // the topmost entry
   static const void* const kLabels[] = {&&Constant,
@@ -342,8 +343,15 @@ Enter:
 
 Fallback : {
   CARRIER_STEP;
-  code.seek(ip->at + 1);
-  if (runStatement(rt, code.data()[ip->at])) return;
+  // The statement's handler straight from the dispatch tables, as the byte
+  // loop runs it (its own fast paths give the same results).
+  code.seek(ip->at + ip->aux);
+  if (ip->handler != nullptr) {
+    ip->handler(rt);
+    if (ip->type != 0) return;  // the row ends the run
+  } else if (ip->type != 0) {
+    return;
+  }
   pos = code.position();
   if (cache.stale(rt) || block->retired) [[unlikely]] {
     // The statement changed the code bytes: this block is gone.

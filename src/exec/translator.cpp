@@ -13,6 +13,7 @@
 #include "core/stores.h"
 #include "core/tokens.h"
 #include "exec/blocks.h"
+#include "exec/dispatch.h"
 #include "expr/literals.h"
 
 namespace carrier {
@@ -35,6 +36,7 @@ class Translator {
       Instr instr;
       instr.at = position;
       bool goesOn = statement(instr);
+      if (instr.code == InstrCode::Fallback) bindHandler(instr);
       block_.instrs.push_back(instr);
       if (!goesOn || instr.next == kUnknown) return;
       position = instr.next;
@@ -57,6 +59,23 @@ class Translator {
     int32_t value;
     std::memcpy(&value, bytes_ + at, 4);
     return value;
+  }
+
+  // The handler a fall-back runs, and whether the run ends after it, as
+  // the byte loop dispatches the statement: an opcode without a handler
+  // does nothing, except the end statement, which ends the run.
+  void bindHandler(Instr& instr) const {
+    uint8_t opcode = bytes_[instr.at];
+    if (opcode == OpStatement) {
+      uint8_t subcode = bytes_[instr.at + 1];
+      instr.aux = 2;
+      instr.handler = kSubStatementHandlers[subcode];
+      instr.type = instr.handler != nullptr && kSubStatementRows[subcode].endsRun();
+    } else {
+      instr.aux = 1;
+      instr.handler = kOpcodeHandlers[opcode];
+      instr.type = instr.handler != nullptr ? kOpcodeRows[opcode].endsRun() : opcode == OpEndBlock;
+    }
   }
 
   // ---- expressions --------------------------------------------------------

@@ -417,3 +417,35 @@ TEST(Translate, AStatementCutShortByTheEnd) {
 
 }  // namespace
 }  // namespace carrier::test
+
+namespace carrier::test {
+namespace {
+
+// Calls nest as deep in the translated mode as in the byte interpreter
+// before the native stack guard ends them: the runner's frames are no
+// larger than the byte loop's.
+TEST(Translate, CallsNestAsDeepAsInTheByteInterpreter) {
+  Code program = Code()
+                     .append(calls::declare(TypeLong, 0))
+                     .append(calls::callSub("f", 0))
+                     .sub(SubJump)
+                     .jumpTo("done")
+                     .append(calls::body(
+                         "f", Code()
+                                  .append(calls::assignGlobal(
+                                      TypeLong, 0, calls::variable(TypeLong, 0).num(1).tok(TokAdd)))
+                                  .append(calls::callSub("f", 0))))
+                     .label("done");
+  Outcome bytes = runIn(false, program, 100'000'000);
+  Outcome blocks = runIn(true, program, 100'000'000);
+  int32_t bytesDepth;
+  int32_t blocksDepth;
+  std::memcpy(&bytesDepth, bytes.stores[2 * (TypeLong - 1)].data(), 4);
+  std::memcpy(&blocksDepth, blocks.stores[2 * (TypeLong - 1)].data(), 4);
+  EXPECT_NE(bytes.err.find("Stack overflow"), std::string::npos);
+  EXPECT_NE(blocks.err.find("Stack overflow"), std::string::npos);
+  EXPECT_GE(blocksDepth, bytesDepth) << bytesDepth << " " << blocksDepth;
+}
+
+}  // namespace
+}  // namespace carrier::test
