@@ -3,9 +3,11 @@
 #
 #   ./ci.sh example          release build in build/, then assemble, bind and run examples/hello.cas
 #   ./ci.sh test             release build and its tests, the sanitizer build (ASan + UBSan) and
-#                            its tests, then the fuzz target for a short fixed time
+#                            its tests, then the fuzz target and the differential fuzz target
+#                            (byte interpreter against translated blocks) for a short fixed time each
 #   ./ci.sh fuzz [SECONDS]   build the fuzz target and run it longer (default 600 s);
 #                            FUZZ_JOBS=N runs N fuzzing processes
+#   ./ci.sh fuzz-diff [SECONDS]  the same with the differential target (default 1800 s)
 #   ./ci.sh bench [ARGS]     release build, then bench/run.sh ARGS
 #
 # Run as root on a fresh Debian machine, it first installs the packages it is missing.
@@ -123,13 +125,16 @@ replay_regressions() {
   "$target" -timeout=10 -rss_limit_mb=2048 "${inputs[@]}" </dev/null
 }
 
-# run_fuzzer SECONDS: fuzzes from the seeds and the kept corpus; any crash,
-# hang, leak or sanitizer report fails, and the input is kept as an artifact.
+# run_fuzzer SECONDS [TARGET]: fuzzes from the seeds and the kept corpus; any
+# crash, hang, leak or sanitizer report (and, for the differential target,
+# any difference between the modes) fails, and the input is kept as an
+# artifact.
 run_fuzzer() {
   local seconds=$1
-  local target=$fuzz_dir/tests/fuzz/carrier_fuzz_payload
+  local name=${2:-carrier_fuzz_payload}
+  local target=$fuzz_dir/tests/fuzz/$name
   local corpus=$fuzz_dir/fuzz-corpus
-  local artifacts=$fuzz_dir/fuzz-artifacts
+  local artifacts=$fuzz_dir/fuzz-artifacts-$name
   local seeds=$fuzz_dir/tests/fuzz/seeds
   local dictionary=()
   [ -f "$fuzz_dir/tests/fuzz/payload.dict" ] && dictionary=(-dict="$fuzz_dir/tests/fuzz/payload.dict")
@@ -139,7 +144,7 @@ run_fuzzer() {
   local fuzz_jobs=${FUZZ_JOBS:-1}
   local parallel=()
   [ "$fuzz_jobs" -gt 1 ] && parallel=(-fork="$fuzz_jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
-  step "fuzz for ${seconds} s (${fuzz_jobs} process(es))"
+  step "fuzz $name for ${seconds} s (${fuzz_jobs} process(es))"
   # Paths are absolute: the target works in a scratch directory of its own.
   # Standard input is empty, in case anything reads the real one.
   if ! "${fuzz_user[@]}" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
@@ -188,6 +193,7 @@ cmd_test() {
   if stage "fuzz build" build_fuzz; then
     stage "fuzz regressions" replay_regressions || true
     stage "fuzzing" run_fuzzer "$fuzz_seconds_in_test" || true
+    stage "differential fuzzing" run_fuzzer "$fuzz_seconds_in_test" carrier_fuzz_differential || true
   fi
   local elapsed=$((SECONDS - started))
   if [ ${#failed_stages[@]} -gt 0 ]; then
@@ -210,6 +216,18 @@ cmd_fuzz() {
   fi
 }
 
+cmd_fuzz_diff() {
+  local seconds=${1:-1800}
+  [[ "$seconds" =~ ^[0-9]+$ ]] || fail "fuzz-diff: SECONDS must be a whole number"
+  ensure_packages "${test_packages[@]}"
+  build_fuzz
+  stage "differential fuzzing" run_fuzzer "$seconds" carrier_fuzz_differential || true
+  if [ ${#failed_stages[@]} -gt 0 ]; then
+    step "FAILED: ${failed_stages[*]}"
+    exit 1
+  fi
+}
+
 cmd_bench() {
   ensure_packages "${build_packages[@]}"
   build_release
@@ -217,7 +235,7 @@ cmd_bench() {
 }
 
 usage() {
-  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 }
 
@@ -228,6 +246,7 @@ case $command in
   example) cmd_example "$@" ;;
   test) cmd_test "$@" ;;
   fuzz) cmd_fuzz "$@" ;;
+  fuzz-diff) cmd_fuzz_diff "$@" ;;
   bench) cmd_bench "$@" ;;
   *) usage ;;
 esac
