@@ -41,10 +41,27 @@ enum class ExprCode : uint8_t {
   SubtractConstant,
   MultiplyConstant,
   CompareConstant,  // comparison token aux of top and number
-  Not,              // complement of the rounded top
-  Negate,           // minus the top
-  End,              // the value is the top
-  EndPair,          // the value is the top, the entry below it a position
+  AddOperand,       // top + operand, top - operand, top * operand: the right
+  SubtractOperand,  // operand is a load the operation makes itself
+  MultiplyOperand,
+  CompareOperand,
+  BinaryOperand,
+  Element1,   // the element at one subscript read from the operand
+  Position1,  // its position, as Position
+  Not,        // complement of the rounded top
+  Negate,     // minus the top
+  End,        // the value is the top
+  EndPair,    // the value is the top, the entry below it a position
+};
+
+// Where the operand of a fused operation comes from.
+enum class OperandSource : uint8_t {
+  None,
+  Constant,      // number
+  GlobalDouble,  // at sourceOffset
+  GlobalLong,
+  LocalDouble,
+  LocalLong,
 };
 
 // One operation of an expression.
@@ -60,6 +77,12 @@ struct ExprOp {
   int64_t offset = 0;    // byte offset of a scalar, or argument slot
   double number = 0;     // the constant
   CodePosition end = 0;  // the cursor after the token, where an error leaves it
+  // The operand of a fused operation: its load, and where its own error
+  // (a local at depth 0) leaves the cursor and ScratchResult.
+  OperandSource source = OperandSource::None;
+  bool sourceKeepsScratch = false;
+  int64_t sourceOffset = 0;
+  CodePosition sourceEnd = 0;
 };
 
 // The instructions of a block.

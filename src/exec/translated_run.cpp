@@ -68,6 +68,34 @@ inline double rounded(Runtime& rt, double value, const ExprOp* op) {
   return roundToInt(value);
 }
 
+// The operand of a fused operation.
+inline double fetch(Runtime& rt, const ExprOp* op) {
+  switch (op->source) {
+    case OperandSource::Constant: return op->number;
+    case OperandSource::GlobalDouble:
+      return rt.stores.globals.numeric[TypeDouble].load<double>(op->sourceOffset);
+    case OperandSource::GlobalLong:
+      return rt.stores.globals.numeric[TypeLong].load<int32_t>(op->sourceOffset);
+    default: break;
+  }
+  int32_t depth = rt.callDepth;
+  auto& frames = rt.stores.callFrames;
+  const CallFrame* frame;
+  if (depth > 0 && static_cast<size_t>(depth) <= frames.size()) [[likely]] {
+    frame = frames[depth - 1].get();
+  } else {
+    if (depth <= 0) {
+      rt.code.seek(op->sourceEnd);
+      if (!op->sourceKeepsScratch) rt.scratch.number = 0;
+      rt.scratch.text.clear();
+    }
+    frame = &currentFrame(rt);
+  }
+  if (op->source == OperandSource::LocalDouble)
+    return frame->numeric[TypeDouble].load<double>(op->sourceOffset);
+  return frame->numeric[TypeLong].load<int32_t>(op->sourceOffset);
+}
+
 // Runs an expression's operations and returns its value. The translator
 // has checked every depth, so the stack pointer needs no tests.
 [[gnu::noinline]] double evaluate(Runtime& rt, const ExprOp* op, int32_t* position = nullptr) {
@@ -93,6 +121,13 @@ inline double rounded(Runtime& rt, double value, const ExprOp* op) {
                                         &&SubtractConstant,
                                         &&MultiplyConstant,
                                         &&CompareConstant,
+                                        &&AddOperand,
+                                        &&SubtractOperand,
+                                        &&MultiplyOperand,
+                                        &&CompareOperand,
+                                        &&BinaryOperand,
+                                        &&Element1,
+                                        &&Position1,
                                         &&Not,
                                         &&Negate,
                                         &&End,
@@ -228,6 +263,65 @@ CompareConstant : {
   *top = compareTruth(op->aux, a, b) ? -1 : 0;
   CARRIER_NEXT;
 }
+AddOperand : {
+  double a = *top, b = fetch(rt, op), r = a + b;
+  if (!std::isfinite(r)) [[unlikely]]
+    r = checkedAt(rt, op, r, a, b);
+  *top = r;
+  CARRIER_NEXT;
+}
+SubtractOperand : {
+  double a = *top, b = fetch(rt, op), r = a - b;
+  if (!std::isfinite(r)) [[unlikely]]
+    r = checkedAt(rt, op, r, a, b);
+  *top = r;
+  CARRIER_NEXT;
+}
+MultiplyOperand : {
+  double a = *top, b = fetch(rt, op), r = a * b;
+  if (!std::isfinite(r)) [[unlikely]]
+    r = checkedAt(rt, op, r, a, b);
+  *top = r;
+  CARRIER_NEXT;
+}
+CompareOperand : {
+  double a = *top, b = fetch(rt, op);
+  if (std::isnan(a) || std::isnan(b)) [[unlikely]]
+    invalidAt(rt, op);
+  *top = compareTruth(op->aux, a, b) ? -1 : 0;
+  CARRIER_NEXT;
+}
+BinaryOperand : {
+  double a = *top, b = fetch(rt, op);
+  try {
+    *top = applyNumericOperator(op->aux, a, b);
+  } catch (...) {
+    beforeError(rt, op);
+    throw;
+  }
+  CARRIER_NEXT;
+}
+Element1:
+Position1 : {
+  double x = fetch(rt, op);
+  // The subscript's value is left in ScratchResult, as its evaluation does.
+  rt.scratch.number = x;
+  if (!(x > -2147483649.0 && x < 2147483648.0)) [[unlikely]] {
+    rt.code.seek(op->end);
+    rt.scratch.text.clear();
+    errors::invalidOp();
+  }
+  const ArrayDescriptor& d = rt.stores.descriptors[op->type][op->array];
+  uint32_t linear =
+      static_cast<uint32_t>(static_cast<int32_t>(x)) + static_cast<uint32_t>(d.offset[0]);
+  int32_t at = static_cast<int32_t>(static_cast<uint32_t>(d.base) +
+                                    linear * static_cast<uint32_t>(kValueSize[op->type]));
+  if (op->code == ExprCode::Position1)
+    *++top = at;
+  else
+    *++top = loadNumber(rt.stores.elements.numeric[op->type], op->type, at);
+  CARRIER_NEXT;
+}
 Not:
   *top = ~static_cast<int32_t>(rounded(rt, *top, op));
   CARRIER_NEXT;
@@ -240,6 +334,7 @@ EndPair:
   *position = static_cast<int32_t>(top[-1]);
   return *top;
 #undef CARRIER_NEXT
+#undef CARRIER_JUMP_TO_TARGET
 }
 
 // Stores a number as storeNumber does; the common in-range cases are
@@ -251,10 +346,12 @@ inline void storeAt(Runtime& rt, ByteStream& stream, uint8_t type, int64_t offse
     std::memcpy(stream.data() + offset, &value, 8);
     return;
   }
-  if (type == TypeLong && stream.contains(offset, 4) && value > -2147483649.0 &&
+  if (type != TypeSingle && stream.contains(offset, kValueSize[type]) && value > -2147483649.0 &&
       value < 2147483648.0) [[likely]] {
+    // The integer types take the value truncated to 32 bits, then its low
+    // bytes (little-endian).
     int32_t integer = static_cast<int32_t>(value);
-    std::memcpy(stream.data() + offset, &integer, 4);
+    std::memcpy(stream.data() + offset, &integer, static_cast<size_t>(kValueSize[type]));
     return;
   }
   rt.code.seek(end);
@@ -266,6 +363,58 @@ inline void storeAt(Runtime& rt, ByteStream& stream, uint8_t type, int64_t offse
 inline void setScratch(Runtime& rt, double value) {
   rt.scratch.number = value;
   rt.scratch.text.clear();
+}
+
+// The step of the innermost counting loop over a double or long variable
+// that exists, as the byte loop's fast path does it: 1 when the body runs
+// again, 0 when the loop ends, -1 for any other loop (the general handler
+// runs it).
+inline int countLoopStep(Runtime& rt, const Instr* ip) {
+  LoopStack& loops = rt.stores.loops;
+  if (loops.position < LoopStack::kRecordSize) [[unlikely]]
+    return -1;
+  const uint8_t* raw = loops.bytes.data() + loops.position - LoopStack::kRecordSize;
+  uint8_t type = raw[1];
+  if (type != TypeDouble && type != TypeLong) return -1;
+  ScalarStores* scope = &rt.stores.globals;
+  if (raw[0] != LoopRecord::kGlobalScope) {
+    int32_t depth = rt.callDepth;
+    if (depth <= 0 || static_cast<size_t>(depth) > rt.stores.callFrames.size()) return -1;
+    scope = rt.stores.callFrames[depth - 1].get();
+  }
+  int16_t variable;
+  double limit;
+  double step;
+  std::memcpy(&variable, raw + 2, 2);
+  std::memcpy(&limit, raw + 4, 8);
+  std::memcpy(&step, raw + 12, 8);
+  int64_t offset = static_cast<int64_t>(variable) * kValueSize[type];
+  ByteStream& stream = scope->numeric[type];
+  if (!stream.contains(offset, kValueSize[type])) return -1;
+  uint8_t* slot = stream.data() + offset;
+  double value;
+  if (type == TypeDouble) {
+    double current;
+    std::memcpy(&current, slot, 8);
+    value = current + step;
+    if (!std::isfinite(value)) [[unlikely]] {
+      rt.code.seek(ip->next);
+      value = checkedResult(value, current, step);
+    }
+    std::memcpy(slot, &value, 8);
+  } else {
+    if (!(step > -2147483649.0 && step < 2147483648.0)) [[unlikely]]
+      return -1;  // the general handler raises the error
+    int32_t current;
+    std::memcpy(&current, slot, 4);
+    int32_t next = static_cast<int32_t>(static_cast<uint32_t>(current) +
+                                        static_cast<uint32_t>(static_cast<int32_t>(step)));
+    std::memcpy(slot, &next, 4);
+    value = next;
+  }
+  if ((step < 0 && value >= limit) || (step > 0 && value <= limit)) return 1;
+  loops.pop();
+  return 0;
 }
 
 // Holds the block a run executes, so that a block dropped meanwhile is
@@ -317,6 +466,21 @@ void runTranslated(Runtime& rt) {
 #define CARRIER_NEXT \
   ++ip;              \
   CARRIER_DISPATCH
+// A jump to a constant target: through the instruction's link when it has
+// one (the target passed the entry test when the link was made).
+#define CARRIER_JUMP_TO_TARGET               \
+  if (ip->linkAt == ip->target) [[likely]] { \
+    if (ip->link != block) {                 \
+      block = ip->link;                      \
+      current.enter(*block);                 \
+      ops = block->ops.data();               \
+    }                                        \
+    ip = block->instrs.data();               \
+    CARRIER_DISPATCH;                        \
+  }                                          \
+  pos = ip->target;                          \
+  from = ip;                                 \
+  goto Enter
 
 Enter:
   // The run goes on at pos. As in the byte loop, the opcode is read before
@@ -391,17 +555,13 @@ AssignElement : {
 }
 Jump:
   CARRIER_STEP;
-  pos = ip->target;
-  from = ip;
-  goto Enter;
+  CARRIER_JUMP_TO_TARGET;
 JumpIfFalse : {
   CARRIER_STEP;
   double value = evaluate(rt, ops + ip->expr);
   setScratch(rt, value);
   if (value == 0 || std::isnan(value)) {
-    pos = ip->target;
-    from = ip;
-    goto Enter;
+    CARRIER_JUMP_TO_TARGET;
   }
   CARRIER_NEXT;
 }
@@ -409,6 +569,11 @@ JumpIfCompare:
   CARRIER_NEXT;
 CountLoopNext : {
   CARRIER_STEP;
+  switch (countLoopStep(rt, ip)) {
+    case 1: CARRIER_JUMP_TO_TARGET;
+    case 0: CARRIER_NEXT;
+    default: break;
+  }
   code.seek(ip->at + 2);
   execCountLoopNext(rt);
   pos = code.position();
@@ -419,12 +584,11 @@ CountLoopNext : {
   goto Enter;
 }
 Exit:
-  pos = ip->target;
-  from = ip;
-  goto Enter;
+  CARRIER_JUMP_TO_TARGET;
 #undef CARRIER_DISPATCH
 #undef CARRIER_STEP
 #undef CARRIER_NEXT
+#undef CARRIER_JUMP_TO_TARGET
 }
 
 }  // namespace carrier

@@ -124,12 +124,63 @@ class Translator {
         return;
       }
     }
+    if (f.depth >= 1 && fuse(last, code, token, end)) {
+      last.keepsScratch = f.subscriptRead;
+      last.sourceKeepsScratch = f.subscriptRead;
+      return;
+    }
     ExprOp op;
     op.code = code;
     op.aux = token;
     op.end = end;
     op.keepsScratch = f.subscriptRead;
     ops_.push_back(op);
+  }
+
+  // The operand source of a load, or None for any other operation.
+  static OperandSource sourceOf(const ExprOp& op) {
+    switch (op.code) {
+      case ExprCode::Constant: return OperandSource::Constant;
+      case ExprCode::GlobalDouble: return OperandSource::GlobalDouble;
+      case ExprCode::GlobalLong: return OperandSource::GlobalLong;
+      case ExprCode::LocalDouble: return OperandSource::LocalDouble;
+      case ExprCode::LocalLong: return OperandSource::LocalLong;
+      default: return OperandSource::None;
+    }
+  }
+
+  // Turns a load followed by a binary operation into one operation.
+  static bool fuse(ExprOp& load, ExprCode code, uint8_t token, CodePosition end) {
+    OperandSource source = sourceOf(load);
+    if (source == OperandSource::None) return false;
+    ExprCode fused = code == ExprCode::Add        ? ExprCode::AddOperand
+                     : code == ExprCode::Subtract ? ExprCode::SubtractOperand
+                     : code == ExprCode::Multiply ? ExprCode::MultiplyOperand
+                     : code == ExprCode::Compare  ? ExprCode::CompareOperand
+                                                  : ExprCode::BinaryOperand;
+    load.source = source;
+    load.sourceOffset = load.offset;
+    load.sourceEnd = load.end;
+    load.code = fused;
+    load.aux = token;
+    load.end = end;
+    return true;
+  }
+
+  // An element (or position) at one subscript that is a single load: the
+  // load and the subscript become part of the element operation.
+  void fuseSubscript(size_t subscriptStart, ExprOp& element) {
+    if (element.aux != 1 || ops_.size() != subscriptStart + 2) return;
+    const ExprOp& load = ops_[subscriptStart];
+    OperandSource source = sourceOf(load);
+    if (source == OperandSource::None) return;
+    element.code = element.code == ExprCode::Element ? ExprCode::Element1 : ExprCode::Position1;
+    element.source = source;
+    element.sourceOffset = load.offset;
+    element.number = load.number;
+    element.sourceEnd = load.end;
+    element.sourceKeepsScratch = false;  // the subscript is an expression of its own
+    ops_.resize(subscriptStart);
   }
 
   // Reads the expression at `at`; returns the position after its end token,
@@ -207,6 +258,7 @@ class Translator {
           int subscripts = std::max(count, 1);
           bool numeric =
               f.numeric && isNumericType(type) && count <= ArrayDescriptor::kMaxDimensions;
+          size_t subscriptStart = ops_.size();
           for (int k = 0; k < subscripts; ++k) {
             Frame sub;
             sub.numeric = numeric;
@@ -229,6 +281,7 @@ class Translator {
           op.array = array;
           op.aux = static_cast<uint8_t>(subscripts);
           op.end = p;
+          if (f.numeric) fuseSubscript(subscriptStart, op);
           push(f, op);
           break;
         }
@@ -434,6 +487,7 @@ class Translator {
           address.array = array;
           address.aux = static_cast<uint8_t>(subscripts);
           address.end = q;
+          fuseSubscript(mark, address);
           ops_.push_back(address);
           Frame value;
           value.base = 1;
