@@ -99,8 +99,8 @@ inline double fetch(Runtime& rt, const ExprOp* op) {
 // Runs an expression's operations and returns its value. The translator
 // has checked every depth, so the stack pointer needs no tests.
 [[gnu::noinline]] double evaluate(Runtime& rt, const ExprOp* op, int32_t* position = nullptr) {
-  double stack[40];
-  double* top = stack - 1;  // the topmost entry
+  double stack[41];  // entry 0 stays unused: top starts on it
+  double* top = stack;  // the topmost entry
   static const void* const kLabels[] = {&&Constant,
                                         &&Global,
                                         &&GlobalDouble,
