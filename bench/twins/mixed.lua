@@ -4,7 +4,7 @@ local function digits(n)
   local m, t = n, 0
   while m > 0 do
     t = t + m % 10
-    m = m // 10
+    m = math.floor(m / 10)
   end
   return t
 end
