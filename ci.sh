@@ -133,6 +133,9 @@ run_fuzzer() {
   local seconds=$1
   local name=${2:-carrier_fuzz_payload}
   local target=$fuzz_dir/tests/fuzz/$name
+  # The differential target runs each input at least twice.
+  local timeout=10
+  [ "$name" = carrier_fuzz_differential ] && timeout=30
   local corpus=$fuzz_dir/fuzz-corpus
   local artifacts=$fuzz_dir/fuzz-artifacts-$name
   local seeds=$fuzz_dir/tests/fuzz/seeds
@@ -147,7 +150,7 @@ run_fuzzer() {
   step "fuzz $name for ${seconds} s (${fuzz_jobs} process(es))"
   # Paths are absolute: the target works in a scratch directory of its own.
   # Standard input is empty, in case anything reads the real one.
-  if ! "${fuzz_user[@]}" "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "${fuzz_user[@]}" "$target" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 \
       -print_final_stats=1 "${parallel[@]}" "${dictionary[@]}" -artifact_prefix="$artifacts/" "$corpus" "$seeds" </dev/null; then
     echo "ci.sh: the fuzzer found a fault; inputs kept in $artifacts:" >&2
     ls -l "$artifacts" >&2 || true
