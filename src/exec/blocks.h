@@ -119,6 +119,9 @@ struct Instr {
   // none); its aux is the length of its code (1, or 2 with a subcode) and
   // its type 1 when the run ends after it.
   StatementHandler handler = nullptr;
+  // The expression is one load, or a load and one fused operation: the
+  // runner evaluates it in place.
+  bool quick = false;
 };
 
 // A block: the instructions translated from one entry position.

@@ -337,6 +337,43 @@ EndPair:
 #undef CARRIER_JUMP_TO_TARGET
 }
 
+// The value of a quick expression (see Instr::quick): one load, then at
+// most one fused operation, with the same rules as evaluate.
+inline double evaluateQuick(Runtime& rt, const ExprOp* op) {
+  double a;
+  switch (op->code) {
+    case ExprCode::Constant: a = op->number; break;
+    case ExprCode::GlobalDouble:
+      a = rt.stores.globals.numeric[TypeDouble].load<double>(op->offset);
+      break;
+    case ExprCode::GlobalLong: a = rt.stores.globals.numeric[TypeLong].load<int32_t>(op->offset); break;
+    case ExprCode::LocalDouble: a = frameOf(rt, op).numeric[TypeDouble].load<double>(op->offset); break;
+    default: a = frameOf(rt, op).numeric[TypeLong].load<int32_t>(op->offset); break;
+  }
+  ++op;
+  double b;
+  double r;
+  switch (op->code) {
+    case ExprCode::End: return a;
+    case ExprCode::AddConstant: b = op->number; r = a + b; break;
+    case ExprCode::SubtractConstant: b = op->number; r = a - b; break;
+    case ExprCode::MultiplyConstant: b = op->number; r = a * b; break;
+    case ExprCode::AddOperand: b = fetch(rt, op); r = a + b; break;
+    case ExprCode::SubtractOperand: b = fetch(rt, op); r = a - b; break;
+    case ExprCode::MultiplyOperand: b = fetch(rt, op); r = a * b; break;
+    case ExprCode::CompareConstant:
+    case ExprCode::CompareOperand:
+      b = op->code == ExprCode::CompareConstant ? op->number : fetch(rt, op);
+      if (std::isnan(a) || std::isnan(b)) [[unlikely]]
+        invalidAt(rt, op);
+      return compareTruth(op->aux, a, b) ? -1 : 0;
+    default: return evaluate(rt, op - 1);  // not a quick shape
+  }
+  if (!std::isfinite(r)) [[unlikely]]
+    r = checkedAt(rt, op, r, a, b);
+  return r;
+}
+
 // Stores a number as storeNumber does; the common in-range cases are
 // written directly, any other goes through storeNumber with the cursor
 // where the byte interpreter has it (after the statement).
@@ -530,14 +567,14 @@ Fallback : {
 }
 AssignGlobal : {
   CARRIER_STEP;
-  double value = evaluate(rt, ops + ip->expr);
+  double value = (ip->quick ? evaluateQuick(rt, ops + ip->expr) : evaluate(rt, ops + ip->expr));
   setScratch(rt, value);
   storeAt(rt, rt.stores.globals.numeric[ip->type], ip->type, ip->offset, value, ip->next);
   CARRIER_NEXT;
 }
 AssignLocal : {
   CARRIER_STEP;
-  double value = evaluate(rt, ops + ip->expr);
+  double value = (ip->quick ? evaluateQuick(rt, ops + ip->expr) : evaluate(rt, ops + ip->expr));
   setScratch(rt, value);
   if (rt.callDepth <= 0) code.seek(ip->next);  // where the error leaves it
   ByteStream& stream = frameOf(rt, nullptr).numeric[ip->type];
@@ -558,7 +595,7 @@ Jump:
   CARRIER_JUMP_TO_TARGET;
 JumpIfFalse : {
   CARRIER_STEP;
-  double value = evaluate(rt, ops + ip->expr);
+  double value = (ip->quick ? evaluateQuick(rt, ops + ip->expr) : evaluate(rt, ops + ip->expr));
   setScratch(rt, value);
   if (value == 0 || std::isnan(value)) {
     CARRIER_JUMP_TO_TARGET;

@@ -412,9 +412,35 @@ class Translator {
     op.code = ending;
     ops_.push_back(op);
     instr.expr = static_cast<uint32_t>(block_.ops.size());
+    instr.quick = ending == ExprCode::End && isQuick(ops_.data() + mark, ops_.size() - mark);
     block_.ops.insert(block_.ops.end(), ops_.begin() + static_cast<std::ptrdiff_t>(mark),
                       ops_.end());
     ops_.resize(mark);
+  }
+
+  // Whether the runner evaluates these operations (ending with End) in place.
+  static bool isQuick(const ExprOp* ops, size_t count) {
+    if (count < 2 || count > 3) return false;
+    switch (ops[0].code) {
+      case ExprCode::Constant:
+      case ExprCode::GlobalDouble:
+      case ExprCode::GlobalLong:
+      case ExprCode::LocalDouble:
+      case ExprCode::LocalLong: break;
+      default: return false;
+    }
+    if (count == 2) return true;
+    switch (ops[1].code) {
+      case ExprCode::AddConstant:
+      case ExprCode::SubtractConstant:
+      case ExprCode::MultiplyConstant:
+      case ExprCode::CompareConstant:
+      case ExprCode::AddOperand:
+      case ExprCode::SubtractOperand:
+      case ExprCode::MultiplyOperand:
+      case ExprCode::CompareOperand: return true;
+      default: return false;
+    }
   }
 
   // A fall-back for the statement at instr.at whose operands start at p and
