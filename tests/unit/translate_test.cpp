@@ -264,6 +264,58 @@ std::vector<Case> cases() {
            .append(print(Code().tok(TokElement).byte(TypeLong).word(0).append(subscript(n(1e10))))),
        "", 1});
   all.push_back({"a local at depth 0", print(local(TypeDouble, 0)), "", 1});
+  // The same errors raised inside translated statements: fused operands,
+  // one-subscript elements and stores.
+  all.push_back(
+      {"a fused local at depth 0",
+       Code()
+           .append(declare(TypeDouble, 0))
+           .append(assignGlobal(TypeDouble, 0,
+                                variable(TypeDouble, 0).append(local(TypeDouble, 0)).tok(TokAdd))),
+       "", 1});
+  all.push_back({"a subscript from a local at depth 0",
+                 Code()
+                     .append(declareArray(TypeLong, 0, 3))
+                     .append(declare(TypeDouble, 0))
+                     .append(assignGlobal(TypeDouble, 0,
+                                          n(1).tok(TokElement)
+                                              .byte(TypeLong)
+                                              .word(0)
+                                              .append(subscript(local(TypeLong, 0)))
+                                              .tok(TokAdd))),
+                 "", 1});
+  all.push_back({"division by zero in an assignment",
+                 Code()
+                     .append(declare(TypeDouble, 0))
+                     .append(assignGlobal(TypeDouble, 0,
+                                          n(2).append(variable(TypeDouble, 0)).tok(TokDivide))),
+                 "", 1});
+  all.push_back(
+      {"a subscript out of range in an assignment",
+       Code()
+           .append(declareArray(TypeLong, 0, 3))
+           .append(declare(TypeDouble, 0))
+           .append(assignGlobal(
+               TypeDouble, 0,
+               n(3).tok(TokElement).byte(TypeLong).word(0).append(subscript(n(1e10))).tok(TokAdd))),
+       "", 1});
+  all.push_back({"an element store out of range",
+                 Code()
+                     .append(declareArray(TypeShort, 0, 3))
+                     .op(OpAssignGlobalElement)
+                     .byte(TypeShort)
+                     .word(0)
+                     .append(subscript(n(2)))
+                     .expr(n(-3e9)),
+                 "", 1});
+  all.push_back(
+      {"a comparison with NaN from memory",
+       Code()
+           .append(declare(TypeDouble, 0))
+           .append(declare(TypeDouble, 1))
+           .append(assignGlobal(TypeDouble, 0, n(0).append(n(0)).tok(TokDivide)))
+           .append(assignGlobal(TypeDouble, 1, variable(TypeDouble, 0).append(n(1)).tok(TokLess))),
+       "", 1});
   // Strings and functions fall back to the byte interpreter in the middle
   // of translated statements.
   all.push_back({"fall-back in between",
