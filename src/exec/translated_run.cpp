@@ -99,7 +99,7 @@ inline double fetch(Runtime& rt, const ExprOp* op) {
 // Runs an expression's operations and returns its value. The translator
 // has checked every depth, so the stack pointer needs no tests.
 [[gnu::noinline]] double evaluate(Runtime& rt, const ExprOp* op, int32_t* position = nullptr) {
-  double stack[41];  // entry 0 stays unused: top starts on it
+  double stack[41];     // entry 0 stays unused: top starts on it
   double* top = stack;  // the topmost entry
   static const void* const kLabels[] = {&&Constant,
                                         &&Global,
@@ -346,8 +346,12 @@ inline double evaluateQuick(Runtime& rt, const ExprOp* op) {
     case ExprCode::GlobalDouble:
       a = rt.stores.globals.numeric[TypeDouble].load<double>(op->offset);
       break;
-    case ExprCode::GlobalLong: a = rt.stores.globals.numeric[TypeLong].load<int32_t>(op->offset); break;
-    case ExprCode::LocalDouble: a = frameOf(rt, op).numeric[TypeDouble].load<double>(op->offset); break;
+    case ExprCode::GlobalLong:
+      a = rt.stores.globals.numeric[TypeLong].load<int32_t>(op->offset);
+      break;
+    case ExprCode::LocalDouble:
+      a = frameOf(rt, op).numeric[TypeDouble].load<double>(op->offset);
+      break;
     default: a = frameOf(rt, op).numeric[TypeLong].load<int32_t>(op->offset); break;
   }
   ++op;
@@ -355,12 +359,30 @@ inline double evaluateQuick(Runtime& rt, const ExprOp* op) {
   double r;
   switch (op->code) {
     case ExprCode::End: return a;
-    case ExprCode::AddConstant: b = op->number; r = a + b; break;
-    case ExprCode::SubtractConstant: b = op->number; r = a - b; break;
-    case ExprCode::MultiplyConstant: b = op->number; r = a * b; break;
-    case ExprCode::AddOperand: b = fetch(rt, op); r = a + b; break;
-    case ExprCode::SubtractOperand: b = fetch(rt, op); r = a - b; break;
-    case ExprCode::MultiplyOperand: b = fetch(rt, op); r = a * b; break;
+    case ExprCode::AddConstant:
+      b = op->number;
+      r = a + b;
+      break;
+    case ExprCode::SubtractConstant:
+      b = op->number;
+      r = a - b;
+      break;
+    case ExprCode::MultiplyConstant:
+      b = op->number;
+      r = a * b;
+      break;
+    case ExprCode::AddOperand:
+      b = fetch(rt, op);
+      r = a + b;
+      break;
+    case ExprCode::SubtractOperand:
+      b = fetch(rt, op);
+      r = a - b;
+      break;
+    case ExprCode::MultiplyOperand:
+      b = fetch(rt, op);
+      r = a * b;
+      break;
     case ExprCode::CompareConstant:
     case ExprCode::CompareOperand:
       b = op->code == ExprCode::CompareConstant ? op->number : fetch(rt, op);
