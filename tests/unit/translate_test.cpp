@@ -394,8 +394,10 @@ TEST(Translate, ARawWriteIntoTheCodeIsSeen) {
   constexpr int32_t kAdded = 0x0A0B0C01;
   constexpr int32_t kPlaceholder = 0x5A5A5A5A;
   // Adds kAdded six times; after the third, a fill of `count` bytes sets
-  // the low byte of the added literal to 7.
-  auto program = [&](int count) {
+  // the low byte of the added literal to 7, in the loop itself or in a
+  // function it calls (a nested run then drops the running block).
+  auto program = [&](int count, bool inCall = false) {
+    Code fill = Code().sub(SubFillMemory).expr(Code().lng(kPlaceholder)).expr(n(7)).expr(n(count));
     return Code()
         .append(declare(TypeLong, 0))
         .append(declare(TypeLong, 1))
@@ -404,27 +406,27 @@ TEST(Translate, ARawWriteIntoTheCodeIsSeen) {
             assignGlobal(TypeLong, 1, variable(TypeLong, 1).append(Code().lng(kAdded)).tok(TokAdd)))
         .append(assignGlobal(TypeLong, 0, variable(TypeLong, 0).append(n(1)).tok(TokAdd)))
         .append(jumpIfFalse(variable(TypeLong, 0).append(n(3)).tok(TokEqual), "skip"))
-        .sub(SubFillMemory)
-        .expr(Code().lng(kPlaceholder))
-        .expr(n(7))
-        .expr(n(count))
+        .append(inCall ? callSub("patch", 0) : fill)
         .label("skip")
         .append(jumpIfFalse(variable(TypeLong, 0).append(n(6)).tok(TokGreaterEqual), "top"))
-        .append(print(variable(TypeLong, 1)));
+        .append(print(variable(TypeLong, 1)))
+        .append(jump("end"))
+        .append(body("patch", fill))
+        .label("end");
   };
-  // Points the fill at the low byte of the added literal.
+  // Points the fills at the low byte of the added literal.
   auto patch = [&](Runtime& rt) {
     uint8_t* bytes = const_cast<uint8_t*>(rt.code.data());
     uint8_t* added = nullptr;
-    uint8_t* placeholder = nullptr;
+    std::vector<uint8_t*> placeholders;
     for (CodePosition i = 0; i + 4 <= rt.code.size(); ++i) {
       if (std::memcmp(bytes + i, &kAdded, 4) == 0) added = bytes + i;
-      if (std::memcmp(bytes + i, &kPlaceholder, 4) == 0) placeholder = bytes + i;
+      if (std::memcmp(bytes + i, &kPlaceholder, 4) == 0) placeholders.push_back(bytes + i);
     }
     ASSERT_NE(added, nullptr);
-    ASSERT_NE(placeholder, nullptr);
+    ASSERT_FALSE(placeholders.empty());
     int32_t address = programAddress(added);
-    std::memcpy(placeholder, &address, 4);
+    for (uint8_t* placeholder : placeholders) std::memcpy(placeholder, &address, 4);
   };
   Outcome bytes = runIn(false, program(1), 1'000'000, patch);
   Outcome blocks = runIn(true, program(1), 1'000'000, patch);
@@ -435,6 +437,10 @@ TEST(Translate, ARawWriteIntoTheCodeIsSeen) {
   Outcome unwritten = runIn(true, program(0), 1'000'000, patch);
   EXPECT_EQ(unwritten.out, std::to_string(6 * int64_t{kAdded}) + "\r\n");
   EXPECT_GT(blocks.blocks, unwritten.blocks);
+  Outcome calledBytes = runIn(false, program(1, true), 1'000'000, patch);
+  Outcome calledBlocks = runIn(true, program(1, true), 1'000'000, patch);
+  EXPECT_EQ(calledBytes.out, std::to_string(expected) + "\r\n");
+  EXPECT_TRUE(calledBlocks == calledBytes) << calledBlocks.out << calledBlocks.err;
 }
 
 // A statement cut short by the end of the payload reads zeros, in both
