@@ -93,7 +93,6 @@ enum class InstrCode : uint8_t {
   AssignElement,  // numeric element (type, array, aux subscripts) = expression
   Jump,           // go to target
   JumpIfFalse,    // go to target when the expression is 0 or NaN
-  JumpIfCompare,  // expression is a comparison: go to target when it fails
   CountLoopNext,  // step the innermost counting loop; target repeats the body
   Exit,           // go on at target (the block ends here)
 };

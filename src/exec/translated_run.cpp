@@ -509,9 +509,9 @@ void runTranslated(Runtime& rt) {
   CurrentBlock current(cache);
   CodePosition pos = code.position();
   const Instr* from = nullptr;  // the instruction whose exit led to pos
-  static const void* const kLabels[] = {&&Fallback,      &&AssignGlobal,  &&AssignLocal,
-                                        &&AssignElement, &&Jump,          &&JumpIfFalse,
-                                        &&JumpIfCompare, &&CountLoopNext, &&Exit};
+  static const void* const kLabels[] = {&&Fallback,      &&AssignGlobal, &&AssignLocal,
+                                        &&AssignElement, &&Jump,         &&JumpIfFalse,
+                                        &&CountLoopNext, &&Exit};
   static_assert(sizeof(kLabels) / sizeof(kLabels[0]) == static_cast<size_t>(InstrCode::Exit) + 1);
   const Instr* ip;
   const ExprOp* ops;
@@ -624,8 +624,6 @@ JumpIfFalse : {
   }
   CARRIER_NEXT;
 }
-JumpIfCompare:
-  CARRIER_NEXT;
 CountLoopNext : {
   CARRIER_STEP;
   switch (countLoopStep(rt, ip)) {
