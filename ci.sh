@@ -219,6 +219,9 @@ run_fuzzer() {
   local result=0
   run_fuzz_target carrier_fuzz_payload "$payload_seconds" "$fuzz_dir/tests/fuzz/seeds" || result=1
   run_fuzz_target carrier_fuzz_loader "$loader_seconds" "$fuzz_dir/tests/fuzz/loader-seeds" || result=1
+  # Each input both ways, the byte interpreter against the translated blocks:
+  # a difference aborts.
+  run_fuzz_target carrier_fuzz_differential "$loader_seconds" "$fuzz_dir/tests/fuzz/seeds" || result=1
   return $result
 }
 

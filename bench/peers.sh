@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs carrier's versions of the six peer benchmarks (bench/programs/*.cas)
-# beside the peer interpreters' programs of the shared bench-peers folder, in
+# beside the peer interpreters' programs of the shared bench-peers folder, and
+# carrier's own benchmarks beside their Lua twins (bench/twins/NAME.lua), in
 # one run, checks that every program prints the same checksum line, and
 # prints markdown tables: median wall seconds with the ratio to lua5.4, peak
 # resident memory, and carrier against its targets (faster than brandy and
@@ -28,7 +29,7 @@ build=${BUILD_DIR:-build-bench}
 case $build in /*) ;; *) build=$root/$build ;; esac
 runs=${RUNS:-5}
 warmup=${WARMUP:-1}
-all_benches="loop nested calls strings sort sieve"
+all_benches="loop nested calls strings sort sieve whiles grid recursion strfuncs mixed"
 if [ $# -gt 0 ]; then benches="$*"; else benches=${BENCHES:-$all_benches}; fi
 langs=${LANGS:-"carrier cpp lua5.4 luajit python3 brandy yabasic"}
 debian_python=/usr/bin/python3
@@ -96,6 +97,7 @@ cpp_dir=$build/bench/peers
 if [[ " $langs " == *" cpp "* ]] && command -v g++ >/dev/null 2>&1; then
   mkdir -p "$cpp_dir"
   for b in $benches; do
+    [ -f "$peers/$b/$b.cpp" ] || continue
     if [ ! -x "$cpp_dir/$b" ] || [ "$peers/$b/$b.cpp" -nt "$cpp_dir/$b" ]; then
       g++ -O2 -o "$cpp_dir/$b" "$peers/$b/$b.cpp" || say "cannot build $b.cpp"
     fi
@@ -108,12 +110,16 @@ set_cmd() {
   case $lang in
     carrier) CMD=("$build/bench/programs/$b") ;;
     cpp) CMD=("$cpp_dir/$b") ;;
-    lua5.4 | luajit) CMD=("$lang" "$peers/$b/$b.lua") ;;
+    lua5.4 | luajit)
+      if [ -f "$peers/$b/$b.lua" ]; then CMD=("$lang" "$peers/$b/$b.lua"); else CMD=("$lang" "$here/twins/$b.lua"); fi ;;
     python3) CMD=("$debian_python" "$peers/$b/$b.py") ;;
     brandy) CMD=(brandy -quit "$peers/$b/$b.bbc") ;;
     yabasic) CMD=(yabasic "$peers/$b/$b.yab") ;;
     *) say "unknown language $lang"; return 1 ;;
   esac
+  # A benchmark of our own has no program for the other peers.
+  local last=${CMD[${#CMD[@]}-1]}
+  if [[ $last == */$b.* && ! -f $last ]]; then return 1; fi
   if [[ ${CMD[0]} == /* ]]; then [ -x "${CMD[0]}" ]; else command -v "${CMD[0]}" >/dev/null 2>&1; fi
 }
 

@@ -24,6 +24,19 @@ class CodeStream {
     bytes_ = std::move(payload);
     bytes_.resize(bytes_.size() + kPadding, 0);
     pos_ = 0;
+    ++version_;
+  }
+
+  // Counts the changes of the code bytes: a new payload, or a raw write
+  // that met the buffer. Whatever was derived from the bytes (translated
+  // blocks) is stale once the count moves.
+  uint64_t version() const { return version_; }
+  // Called after a raw write of count bytes at a host address: a write
+  // whose range meets the buffer moves the version.
+  void noteWrite(uint64_t address, uint64_t count) {
+    uint64_t first = reinterpret_cast<uintptr_t>(bytes_.data());
+    uint64_t last = first + bytes_.size();
+    if (count != 0 && address < last && address + count > first) ++version_;
   }
 
   CodePosition size() const { return size_; }
@@ -77,6 +90,7 @@ class CodeStream {
   std::vector<uint8_t> bytes_;
   CodePosition size_ = 0;
   CodePosition pos_ = 0;
+  uint64_t version_ = 0;
 };
 
 }  // namespace carrier

@@ -40,6 +40,7 @@ class ObjectAccess;
 class ExternalCalls;
 struct EventState;
 struct ApplicationState;
+class BlockCache;
 
 // An expression's value: a number and a string; the ResultKind says which.
 struct EvalResult {
@@ -143,7 +144,14 @@ class Runtime {
   RuntimePolicy policy;
   int64_t stepsLeft = -1;   // remaining statement budget (-1: unlimited)
   int64_t workPending = 0;  // bulk work not yet charged as a step (core/work_budget.h)
+  int32_t evaluationDepth = 0;  // expressions being evaluated, nested in each other
   StackGuard stack;         // native stack left for nested runs
+
+  // Runs translate the byte code into blocks of typed instructions and
+  // run those (false: the byte interpreter alone). CARRIER_TRANSLATE=0 in
+  // the environment clears it where the Runtime is made.
+  bool translate = true;
+  std::unique_ptr<BlockCache> blocks;  // the translated blocks by entry position
 
   // ---- The subsystems behind the interpreter's interfaces, chosen where
   // the Runtime is made; never null.

@@ -595,6 +595,7 @@ void readToAddress(Runtime& rt, int32_t index) {
   if (position < 0 || stream.size() - position < count) errors::readError();
   rt.system.memory.copy(hostAddress(address), reinterpret_cast<uintptr_t>(stream.data() + position),
                         static_cast<uint64_t>(count));
+  rt.code.noteWrite(hostAddress(address), static_cast<uint64_t>(count));
   stream.seek(count, 1);
 }
 

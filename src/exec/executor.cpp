@@ -8,6 +8,7 @@
 #include "exec/control_flow.h"
 #include "exec/declare.h"
 #include "exec/dispatch.h"
+#include "exec/translated_run.h"
 #include "core/opcodes.h"
 #include "core/stores.h"
 #include "expr/evaluator.h"
@@ -157,8 +158,46 @@ inline void countLoopNextFast(Runtime& rt) {
   execCountLoopNext(rt);
 }
 
-// The dispatch loop of RunStatements; statementAt follows the position of
-// the statement that runs.
+}  // namespace
+
+bool runStatement(Runtime& rt, uint8_t opcode) {
+  switch (opcode) {
+    case OpStatement: {
+      uint8_t subcode = rt.code.readByte();
+      switch (subcode) {
+        // The hot statements of loops are dispatched directly.
+        case SubJump: execJump(rt); break;
+        case SubJumpIfFalse: execJumpIfFalse(rt); break;
+        case SubCountLoopNext: countLoopNextFast(rt); break;
+        case SubCountLoopBegin: execCountLoopBegin(rt); break;
+        case SubExitCall: execExitCall(rt); return true;
+        default:
+          // A code without a row reads nothing and does nothing.
+          if (StatementHandler handler = kSubStatementHandlers[subcode]) {
+            handler(rt);
+            if (kSubStatementRows[subcode].endsRun()) return true;
+          }
+      }
+      return false;
+    }
+    case OpAssignGlobal: assignGlobalFast(rt); return false;
+    case OpAssignGlobalElement: assignElementFast(rt); return false;
+    case OpAssignLocal: execAssignLocal(rt); return false;
+    case OpReturn: execReturn(rt); return true;
+    case OpEndBlock: return true;
+    default:
+      if (StatementHandler handler = kOpcodeHandlers[opcode]) {
+        handler(rt);
+        if (kOpcodeRows[opcode].endsRun()) return true;
+      }
+      return false;
+  }
+}
+
+namespace {
+
+// The byte loop of RunStatements; statementAt follows the position of the
+// statement that runs.
 void runLoop(Runtime& rt, CodePosition& statementAt) {
   CodeStream& code = rt.code;
   // The opcode is read before the loop test, so the last byte of the stream
@@ -166,37 +205,7 @@ void runLoop(Runtime& rt, CodePosition& statementAt) {
   uint8_t opcode = code.readByte();
   while (code.inside()) {
     if (rt.stepsLeft >= 0 && rt.stepsLeft-- == 0) throw ProgramExit{0};
-    switch (opcode) {
-      case OpStatement: {
-        uint8_t subcode = code.readByte();
-        switch (subcode) {
-          // The hot statements of loops are dispatched directly.
-          case SubJump: execJump(rt); break;
-          case SubJumpIfFalse: execJumpIfFalse(rt); break;
-          case SubCountLoopNext: countLoopNextFast(rt); break;
-          case SubCountLoopBegin: execCountLoopBegin(rt); break;
-          case SubExitCall: execExitCall(rt); return;
-          default:
-            // A code without a row reads nothing and does nothing.
-            if (StatementHandler handler = kSubStatementHandlers[subcode]) {
-              handler(rt);
-              if (kSubStatementRows[subcode].endsRun()) return;
-            }
-        }
-        break;
-      }
-      case OpAssignGlobal: assignGlobalFast(rt); break;
-      case OpAssignGlobalElement: assignElementFast(rt); break;
-      case OpAssignLocal: execAssignLocal(rt); break;
-      case OpReturn: execReturn(rt); return;
-      case OpEndBlock: return;
-      default:
-        if (StatementHandler handler = kOpcodeHandlers[opcode]) {
-          handler(rt);
-          if (kOpcodeRows[opcode].endsRun()) return;
-        }
-        break;
-    }
+    if (runStatement(rt, opcode)) return;
     statementAt = code.position();
     opcode = code.readByte();
   }
@@ -208,6 +217,7 @@ void RunStatements(Runtime& rt) {
   rt.stack.check();
   // The CallFrame of the current level exists before the first statement.
   ensureCallFrame(rt);
+  if (rt.translate) return runTranslated(rt);
   // Where the running statement began: an escaping error takes it along,
   // so the report can name the statement and the chain of calls.
   CodePosition statementAt = rt.code.position();

@@ -13,6 +13,11 @@ namespace carrier {
 // events) are plain recursion.
 void RunStatements(Runtime& rt);
 
+// Runs the statement whose opcode the executor has just read (the cursor
+// is on the byte after it); true when the run ends with it. Both the byte
+// loop and the translated blocks' fall-back run statements here.
+bool runStatement(Runtime& rt, uint8_t opcode);
+
 // After a call statement: a byte 33 opens a post-call block that runs up to
 // its own end; any other byte is given back.
 void postCallCheck(Runtime& rt);

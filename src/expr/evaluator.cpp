@@ -162,6 +162,31 @@ void compare(uint8_t token, Evaluation& ev) {
   }
 }
 
+}  // namespace
+
+double applyNumericOperator(uint8_t token, double a, double b) {
+  switch (token) {
+    case TokAnd: return roundToInt(a) & roundToInt(b);
+    case TokOr: return roundToInt(a) | roundToInt(b);
+    case TokXor: return roundToInt(a) ^ roundToInt(b);
+    case TokAdd: return checkedResult(a + b, a, b);
+    case TokSubtract: return checkedResult(a - b, a, b);
+    case TokMultiply: return checkedResult(a * b, a, b);
+    case TokDivide: return divide(a, b);
+    case TokPower: return power(a, b);
+    case TokModulo: return modulo(roundToInt(a), roundToInt(b));
+    case TokShiftLeft:
+      return static_cast<int32_t>(static_cast<uint32_t>(roundToInt(a)) << (roundToInt(b) & 31));
+    case TokShiftRight:
+      return static_cast<int32_t>(static_cast<uint32_t>(roundToInt(a)) >> (roundToInt(b) & 31));
+    case TokModInverse: return modularInverse(roundToInt(a), roundToInt(b));
+    case TokIntDivide: return integerDivide(truncToInt(a + 0.5), truncToInt(b + 0.5));
+    default: return a;  // not a binary numeric operator
+  }
+}
+
+namespace {
+
 // Binary numeric operators: a = slot n-2, b = slot n-1; the result replaces a.
 void arithmetic(uint8_t token, Evaluation& ev) {
   int n = ev.numberCount;
@@ -172,30 +197,7 @@ void arithmetic(uint8_t token, Evaluation& ev) {
     }
     return;
   }
-  double a = ev.numbers[n - 2];
-  double b = ev.numbers[n - 1];
-  double result;
-  switch (token) {
-    case TokAnd: result = roundToInt(a) & roundToInt(b); break;
-    case TokOr: result = roundToInt(a) | roundToInt(b); break;
-    case TokXor: result = roundToInt(a) ^ roundToInt(b); break;
-    case TokAdd: result = checkedResult(a + b, a, b); break;
-    case TokSubtract: result = checkedResult(a - b, a, b); break;
-    case TokMultiply: result = checkedResult(a * b, a, b); break;
-    case TokDivide: result = divide(a, b); break;
-    case TokPower: result = power(a, b); break;
-    case TokModulo: result = modulo(roundToInt(a), roundToInt(b)); break;
-    case TokShiftLeft:
-      result = static_cast<int32_t>(static_cast<uint32_t>(roundToInt(a)) << (roundToInt(b) & 31));
-      break;
-    case TokShiftRight:
-      result = static_cast<int32_t>(static_cast<uint32_t>(roundToInt(a)) >> (roundToInt(b) & 31));
-      break;
-    case TokModInverse: result = modularInverse(roundToInt(a), roundToInt(b)); break;
-    case TokIntDivide: result = integerDivide(truncToInt(a + 0.5), truncToInt(b + 0.5)); break;
-    default: return;
-  }
-  ev.numbers[n - 2] = result;
+  ev.numbers[n - 2] = applyNumericOperator(token, ev.numbers[n - 2], ev.numbers[n - 1]);
   ev.numberCount = n - 1;
 }
 
@@ -277,6 +279,8 @@ void negate(Evaluation& ev) {
 
 }  // namespace
 
+bool applyNumericComparison(uint8_t token, double a, double b) { return compareNumbers(token, a, b); }
+
 // Pushes a decoded literal: a number, a text, or nothing for a form
 // without a row.
 inline void pushLiteral(const Literal& literal, Evaluation& ev) {
@@ -333,7 +337,15 @@ void tokCharAt(Runtime&, Evaluation& ev) { charAt(ev); }
 // clamped to the end.
 uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text) {
   rt.stack.check();
-  chargeWork(rt, kEvaluationWork);
+  // A nested evaluation (an argument, a subscript, a call's operand inside
+  // another expression) is charged as work; a statement's own expression
+  // costs its statement only, whether it is interpreted or translated.
+  struct Nesting {
+    int32_t& depth;
+    explicit Nesting(int32_t& d) : depth(d) { ++depth; }
+    ~Nesting() { --depth; }
+  } nesting(rt.evaluationDepth);
+  if (rt.evaluationDepth > 1) chargeWork(rt, kEvaluationWork);
   number = 0;
   text.clear();
   Evaluation ev;

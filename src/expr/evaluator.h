@@ -71,6 +71,13 @@ struct Evaluation {
 // 0 and empty on entry, then exactly one written) and returns ResultKind.
 uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text);
 
+// A binary numeric operator token (TokAnd .. TokIntDivide) applied to a
+// and b, with the evaluator's error rules.
+double applyNumericOperator(uint8_t token, double a, double b);
+// A comparison token applied to two numbers; a NaN raises the
+// invalid-operation error.
+bool applyNumericComparison(uint8_t token, double a, double b);
+
 // Evaluates into ScratchResult, as every statement operand does.
 inline uint8_t evaluateScratch(Runtime& rt) {
   return EvaluateExpression(rt, rt.scratch.number, rt.scratch.text);

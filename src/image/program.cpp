@@ -99,6 +99,8 @@ void shutdown(Runtime& rt) {
 
 int runLoadedProgram(Runtime& rt, bool runMainStream, const ErrorPlaces* places) {
   CurrentRuntimeScope running(rt);  // callbacks and signal handlers find the program here
+  // The places of an error are the byte interpreter's statement positions.
+  if (places != nullptr || traceRequested()) rt.translate = false;
   try {
     if (runMainStream) RunStatements(rt);
     shutdown(rt);

@@ -2,7 +2,11 @@
 // state, so the interpreter's headers need not know their types.
 #include "core/runtime.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "console/crt.h"
+#include "exec/blocks.h"
 #include "core/program_memory.h"
 #include "data/stream.h"
 #include "objects/object_tables.h"
@@ -70,6 +74,8 @@ Runtime::Runtime(HostIo hostIo)
   system.memory.limitWritesTo(&visible, [this](uint64_t address, uint64_t count) {
     return storesHold(*this, address, count);
   });
+  const char* translation = std::getenv("CARRIER_TRANSLATE");
+  translate = translation == nullptr || std::strcmp(translation, "0") != 0;
 }
 
 Runtime::~Runtime() {

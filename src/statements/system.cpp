@@ -84,6 +84,7 @@ void execCopyMemory(Runtime& rt) {
   int32_t count = integerOperand(rt);
   rt.system.memory.copy(hostAddress(target), hostAddress(source), static_cast<uint32_t>(count));
   chargeWork(rt, static_cast<uint32_t>(count));
+  rt.code.noteWrite(hostAddress(target), static_cast<uint32_t>(count));
 }
 
 void execFillMemory(Runtime& rt) {
@@ -93,6 +94,7 @@ void execFillMemory(Runtime& rt) {
   rt.system.memory.fill(hostAddress(address), static_cast<uint8_t>(value),
                         static_cast<uint32_t>(count));
   chargeWork(rt, static_cast<uint32_t>(count));
+  rt.code.noteWrite(hostAddress(address), static_cast<uint32_t>(count));
 }
 
 void execPortOutWord(Runtime& rt) {

@@ -20,6 +20,9 @@ void StackGuard::arm(uintptr_t stackEnd) {
   limit_ = low + kReserve;
 }
 
-void StackGuard::overflow() { errors::stackOverflow(); }
+void StackGuard::overflow() {
+  ++trips_;
+  errors::stackOverflow();
+}
 
 }  // namespace carrier

@@ -13,13 +13,18 @@ class StackGuard {
   // stackEnd (the platform's threadStackEnd); call on the thread that will
   // run. The check then raises while a reserve for the report remains.
   void arm(uintptr_t stackEnd);
-  void check() const {
+  void check() {
     if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < limit_) overflow();
   }
+  // How often the guard raised: the depth where the native stack ends
+  // depends on the build, not on the program (the differential fuzz target
+  // compares no run that met it).
+  int64_t trips() const { return trips_; }
 
  private:
-  [[noreturn]] static void overflow();
+  [[noreturn]] void overflow();
   uintptr_t limit_ = 0;
+  int64_t trips_ = 0;
 };
 
 }  // namespace carrier
