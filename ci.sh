@@ -253,6 +253,7 @@ cmd_test() {
   local started=$SECONDS
   ensure_packages "${test_packages[@]}"
   stage "include directions" check_layers || true
+  stage "formatting" check_format || true
   if stage "release build" build_release; then
     stage "release tests" run_tests "$release_dir" || true
   fi

@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     walls.push_back(run.wallSeconds);
     peaks.push_back(run.peakMiB);
   }
-  std::printf("%.6f %.6f %.6f %.1f %d\n", median(walls), *std::min_element(walls.begin(), walls.end()),
+  std::printf("%.6f %.6f %.6f %.1f %d\n", median(walls),
+              *std::min_element(walls.begin(), walls.end()),
               *std::max_element(walls.begin(), walls.end()), median(peaks), failures);
   return 0;
 }

@@ -9,8 +9,8 @@
 #include "asm/program_file.h"
 #include "asm/reference.h"
 #include "image/source_map.h"
-#include "version.h"
 #include "platform/stdio.h"
+#include "version.h"
 
 namespace {
 
@@ -49,8 +49,10 @@ void writeOutput(const std::string& path, const std::vector<uint8_t>& bytes, boo
     if (carrier::FdSink(carrier::kStandardOutputFd).isTerminal())
       throw carrier::tools::ToolError(
           "will not write a payload to a terminal; use -o or --payload");
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-      throw carrier::tools::ToolError(std::string("cannot write standard output: ") + std::strerror(errno));
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
+        std::fflush(stdout) != 0)
+      throw carrier::tools::ToolError(std::string("cannot write standard output: ") +
+                                      std::strerror(errno));
     return;
   }
   carrier::tools::writeWholeFile(path, bytes, executable);
@@ -102,19 +104,22 @@ int main(int argc, char** argv) {
     return usageError("-g writes the map beside an output file: give -o or --payload");
 
   try {
-    std::vector<uint8_t> source = carrier::tools::readWholeFile(input == "-" ? "/dev/stdin" : input);
+    std::vector<uint8_t> source =
+        carrier::tools::readWholeFile(input == "-" ? "/dev/stdin" : input);
     std::string directory = ".";
-    if (size_t slash = input.rfind('/'); slash != std::string::npos) directory = input.substr(0, slash);
+    if (size_t slash = input.rfind('/'); slash != std::string::npos)
+      directory = input.substr(0, slash);
     std::string sourceName = input == "-" ? "<stdin>" : input;
-    carrier::tools::Assembly assembly =
-        carrier::tools::assembleProgram(std::string(source.begin(), source.end()), sourceName, directory);
+    carrier::tools::Assembly assembly = carrier::tools::assembleProgram(
+        std::string(source.begin(), source.end()), sourceName, directory);
     for (const std::string& warning : assembly.warnings) std::cerr << warning << "\n";
     const std::vector<uint8_t>& payload = assembly.payload;
     std::vector<uint8_t> map;
     if (sourceMap) {
       carrier::SourceMap entries;
       entries.file = sourceName;
-      for (const auto& label : assembly.labels) entries.labels.push_back({label.position, label.name, label.routine});
+      for (const auto& label : assembly.labels)
+        entries.labels.push_back({label.position, label.name, label.routine});
       for (const auto& line : assembly.lines) entries.lines.push_back({line.position, line.line});
       std::string text = entries.text();
       map.assign(text.begin(), text.end());
@@ -130,7 +135,8 @@ int main(int argc, char** argv) {
       writeOutput(payloadOut, carrier::tools::withTrailer(payload), false);
       if (sourceMap && payloadOut != "-") writeOutput(payloadOut + ".map", map, false);
     }
-    if (program.empty() && payloadOut.empty()) writeOutput("-", carrier::tools::withTrailer(payload), false);
+    if (program.empty() && payloadOut.empty())
+      writeOutput("-", carrier::tools::withTrailer(payload), false);
   } catch (const carrier::tools::AsmError& error) {
     std::cerr << error.what() << "\n";
     return 1;

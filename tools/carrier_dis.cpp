@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> payload = bare ? file : carrier::tools::payloadOf(file, input);
     std::string text = carrier::tools::disassemble(payload, options);
     if (output.empty() || output == "-") {
-      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+          std::fflush(stdout) != 0)
         throw carrier::tools::ToolError("cannot write standard output");
     } else {
       carrier::tools::writeWholeFile(output, std::vector<uint8_t>(text.begin(), text.end()), false);

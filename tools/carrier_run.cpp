@@ -69,7 +69,8 @@ class StatementTexts {
     bool quoted = false;
     for (size_t at = 0; at < text.size();) {
       size_t end = at;
-      while (end < text.size() && (quoted || (text[end] != ' ' && text[end] != ')' && text[end] != ']' && text[end] != '}'))) {
+      while (end < text.size() && (quoted || (text[end] != ' ' && text[end] != ')' &&
+                                              text[end] != ']' && text[end] != '}'))) {
         if (text[end] == '"' && (end == 0 || text[end - 1] != '\\')) quoted = !quoted;
         ++end;
       }

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/numeric.h"
 #include "core/runtime.h"
 #include "expr/evaluator.h"
-#include "core/numeric.h"
 
 namespace carrier {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "console/crt.h"
-#include "expr/convert.h"
 #include "core/numeric.h"
-#include "support/errors.h"
+#include "expr/convert.h"
 #include "platform/terminal/console_host.h"
+#include "support/errors.h"
 
 namespace carrier {
 namespace {
@@ -93,8 +93,12 @@ void fnReadCell(Runtime& rt, Evaluation& ev) {
   ev.pushNumber(ConReadCell(rt, row, column, selector));
 }
 
-void fnScreenColumns(Runtime&, Evaluation& ev) { ev.pushNumber(Crt::kColumns); }
+void fnScreenColumns(Runtime&, Evaluation& ev) {
+  ev.pushNumber(Crt::kColumns);
+}
 
-void fnScreenRows(Runtime&, Evaluation& ev) { ev.pushNumber(Crt::kRows); }
+void fnScreenRows(Runtime&, Evaluation& ev) {
+  ev.pushNumber(Crt::kRows);
+}
 
 }  // namespace carrier

@@ -73,9 +73,7 @@ class Formatter {
   }
 
  private:
-  [[noreturn]] void invalid() const {
-    raiseError(ErrorText::InvalidFormat, quotedFormat(format_));
-  }
+  [[noreturn]] void invalid() const { raiseError(ErrorText::InvalidFormat, quotedFormat(format_)); }
 
   // A specifier whose value is missing is the same formatting error as a
   // bad specifier.

@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "builtins/arguments.h"
-#include "exec/calls.h"
 #include "core/stores.h"
-#include "expr/convert.h"
+#include "exec/calls.h"
 #include "exec/object_access.h"
+#include "expr/convert.h"
 
 namespace carrier {
 namespace {

@@ -85,8 +85,7 @@ std::string convertBase(const std::string& digits, int32_t from, int32_t to) {
   }
   if (to == 0) errors::divByZero();
   // In base 1 the value would never shrink.
-  if (to == 1 || to == -1)
-    raiseError(ErrorText::InvalidNumberBase, to);
+  if (to == 1 || to == -1) raiseError(ErrorText::InvalidNumberBase, to);
   std::string text;
   for (int64_t rest = static_cast<int64_t>(value); rest != 0; rest /= to)
     text.push_back(digitCharacter(rest % to));

@@ -4,18 +4,18 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "core/numeric.h"
 #include "core/runtime.h"
 #include "core/stores.h"
-#include "core/numeric.h"
 #include "core/work_budget.h"
 #include "expr/variables.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
+#include "platform/ports.h"
 #include "platform/process.h"
 #include "statements/system.h"
-#include "platform/ports.h"
 
 namespace carrier {
 namespace {
@@ -36,7 +36,9 @@ double numberArgument(Runtime& rt) {
 }
 
 // What a program's path names on the host.
-PathKind kindOf(const std::string& path) { return pathKind(hostPath(path)); }
+PathKind kindOf(const std::string& path) {
+  return pathKind(hostPath(path));
+}
 
 // The program-visible number of base + offset (offset alone for a store
 // that has no memory yet).

@@ -1,9 +1,9 @@
 #include "console/crt.h"
 
 #include "core/runtime.h"
-#include "platform/terminal/keys.h"
 #include "platform/ports.h"
 #include "platform/terminal/console_host.h"
+#include "platform/terminal/keys.h"
 
 namespace carrier {
 namespace {
@@ -129,7 +129,9 @@ void ConWritePage(Runtime& rt, uint8_t page, std::string_view text) {
   crt.pageX = static_cast<uint16_t>(crt.pageX + text.size());
 }
 
-bool ConKeyWaiting(Runtime& rt) { return rt.console.keyWaiting(); }
+bool ConKeyWaiting(Runtime& rt) {
+  return rt.console.keyWaiting();
+}
 
 int16_t decodedKeyCode(uint8_t character, uint16_t scanCode, uint32_t controlState,
                        uint8_t rawKeyMode) {
@@ -161,9 +163,13 @@ void ConMoveCursor(Runtime& rt, uint8_t column, uint8_t row) {
   rt.console.setCursorPosition(column - 1, row - 1);
 }
 
-uint16_t ConCursorColumn(Runtime& rt) { return static_cast<uint16_t>(rt.console.cursorX() + 1); }
+uint16_t ConCursorColumn(Runtime& rt) {
+  return static_cast<uint16_t>(rt.console.cursorX() + 1);
+}
 
-uint16_t ConCursorRow(Runtime& rt) { return static_cast<uint16_t>(rt.console.cursorY() + 1); }
+uint16_t ConCursorRow(Runtime& rt) {
+  return static_cast<uint16_t>(rt.console.cursorY() + 1);
+}
 
 void ConClear(Runtime& rt) {
   rt.console.fillScreen(Cell{' ', 0, rt.crt.currentAttribute});
@@ -201,6 +207,8 @@ void ConToneOff(Runtime& rt) {
   ports.outByte(PortSpace::kSpeakerControl, ports.inByte(PortSpace::kSpeakerControl) & 0xFC);
 }
 
-void ConSetCaption(Runtime& rt, std::string_view text) { rt.console.setTitle(text); }
+void ConSetCaption(Runtime& rt, std::string_view text) {
+  rt.console.setTitle(text);
+}
 
 }  // namespace carrier

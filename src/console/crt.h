@@ -30,7 +30,9 @@ struct Crt {
   std::vector<Cell> pages = std::vector<Cell>(kPageCount * kPageCells);  // ScreenPage 0 to 7
 
   // Cell i of page p (p at most 7, i at most 2000).
-  Cell& pageCell(int page, int cell) { return pages[static_cast<size_t>(page) * kPageCells + cell]; }
+  Cell& pageCell(int page, int cell) {
+    return pages[static_cast<size_t>(page) * kPageCells + cell];
+  }
 };
 
 // The console operations. Pages above 7 are never touched: writes to them

@@ -50,7 +50,8 @@ void ArgumentSlots::grow(int64_t needed) {
     numbers_.resize(numbers_.size() + kSlotGrowth, 0.0);
     descriptors_.resize(descriptors_.size() + kSlotGrowth);
   }
-  if (static_cast<int64_t>(strings_.size()) < needed) strings_.resize(strings_.size() + kSlotGrowth);
+  if (static_cast<int64_t>(strings_.size()) < needed)
+    strings_.resize(strings_.size() + kSlotGrowth);
 }
 
 }  // namespace carrier

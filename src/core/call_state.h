@@ -11,10 +11,10 @@
 
 namespace carrier {
 
-inline constexpr int kSlotsPerArea = 11;    // ParameterSlots in one call area
-inline constexpr int kInitialSlots = 50;    // slots of each store at start-up
-inline constexpr int kSlotGrowth = 12;      // slots added when a new area is needed
-inline constexpr int kVarArgCapacity = 255; // VarArg entries 1..255
+inline constexpr int kSlotsPerArea = 11;     // ParameterSlots in one call area
+inline constexpr int kInitialSlots = 50;     // slots of each store at start-up
+inline constexpr int kSlotGrowth = 12;       // slots added when a new area is needed
+inline constexpr int kVarArgCapacity = 255;  // VarArg entries 1..255
 
 // CallDepth beyond which a call raises the stack-overflow error. Each level
 // is one nested executor run; the native stack guard normally stops runaway
@@ -24,11 +24,11 @@ inline constexpr int32_t kMaxCallDepth = 100000;
 
 // Argument kind codes: the first byte of an argument item and the kind of an
 // ArgumentDescriptor.
-inline constexpr uint8_t kArgVariant = 9;       // reference to a variant cell
-inline constexpr uint8_t kArgFirstArray = 13;   // 13..22: array of ValueType kind - 13
+inline constexpr uint8_t kArgVariant = 9;      // reference to a variant cell
+inline constexpr uint8_t kArgFirstArray = 13;  // 13..22: array of ValueType kind - 13
 inline constexpr uint8_t kArgLastArray = 22;
-inline constexpr uint8_t kArgRecord = 29;       // reference to a record
-inline constexpr uint8_t kArgFirstObject = 30;  // 30 and above: ObjectKind
+inline constexpr uint8_t kArgRecord = 29;               // reference to a record
+inline constexpr uint8_t kArgFirstObject = 30;          // 30 and above: ObjectKind
 inline constexpr uint16_t kPassedOnReference = 0xFFFF;  // index of a passed-on reference
 
 // The kind and index of a reference argument.

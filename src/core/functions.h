@@ -161,6 +161,8 @@ inline constexpr CodeTable kFunctionRows = [] {
   return t;
 }();
 
-inline const CodeInfo& functionInfo(uint8_t code) { return kFunctionRows[code]; }
+inline const CodeInfo& functionInfo(uint8_t code) {
+  return kFunctionRows[code];
+}
 
 }  // namespace carrier

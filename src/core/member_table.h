@@ -38,9 +38,9 @@ using MemberWriter = void (*)(Runtime& rt, int32_t index);
 struct MemberRow {
   uint8_t code = 0;
   const char* name = nullptr;
-  MemberReader read = nullptr;        // null: the member has no value form
+  MemberReader read = nullptr;  // null: the member has no value form
   const char* readOperands = nullptr;
-  MemberWriter write = nullptr;       // null: the member has no statement form
+  MemberWriter write = nullptr;  // null: the member has no statement form
   const char* writeOperands = nullptr;
 };
 

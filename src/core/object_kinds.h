@@ -63,7 +63,8 @@ enum class KindDeclaration : uint8_t {
 // clang-format on
 
 enum ObjectKind : uint8_t {
-#define CARRIER_KIND_ENUM(code, name, store, declaration, arrays, reserve, tag, argument) name = code,
+#define CARRIER_KIND_ENUM(code, name, store, declaration, arrays, reserve, tag, argument) \
+  name = code,
   CARRIER_OBJECT_KINDS(CARRIER_KIND_ENUM)
 #undef CARRIER_KIND_ENUM
 };
@@ -85,7 +86,9 @@ inline constexpr std::array<KindFacts, 256> kKindFacts = [] {
 }();
 
 // The ObjectKind codes; a code outside them names no kind.
-constexpr bool isObjectKind(uint8_t code) { return kKindFacts[code].isKind; }
+constexpr bool isObjectKind(uint8_t code) {
+  return kKindFacts[code].isKind;
+}
 
 // The codes whose array elements ObjectElementIndex addresses: variants
 // (9), records (29) and the kinds that have arrays. It reads nothing for

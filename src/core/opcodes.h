@@ -180,7 +180,11 @@ inline constexpr CodeTable kSubStatementRows = [] {
 }();
 #undef CARRIER_STATEMENT_ROW
 
-inline const CodeInfo& opcodeInfo(uint8_t code) { return kOpcodeRows[code]; }
-inline const CodeInfo& subCodeInfo(uint8_t code) { return kSubStatementRows[code]; }
+inline const CodeInfo& opcodeInfo(uint8_t code) {
+  return kOpcodeRows[code];
+}
+inline const CodeInfo& subCodeInfo(uint8_t code) {
+  return kSubStatementRows[code];
+}
 
 }  // namespace carrier

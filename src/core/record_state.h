@@ -17,23 +17,23 @@ namespace carrier {
 // (the copies of an array of records share their template's). It never
 // changes after the declaration.
 struct RecordLayout {
-  int32_t recordSize = 0;              // the byte size of one record (sum of the field sizes)
-  std::vector<int32_t> fieldSizes;     // per field, in declaration order: its size in bytes
-  std::vector<int64_t> fieldOffsets;   // offset of field f = sum of sizes 0..f-1; one extra entry
-  std::vector<int32_t> slices;         // per array field of an array of records: one record's
-                                       // share of the field array (bytes; entries for
-                                       // fixed-length strings); empty for single records
-  bool elementOfArray = false;         // declared as an array of records
+  int32_t recordSize = 0;             // the byte size of one record (sum of the field sizes)
+  std::vector<int32_t> fieldSizes;    // per field, in declaration order: its size in bytes
+  std::vector<int64_t> fieldOffsets;  // offset of field f = sum of sizes 0..f-1; one extra entry
+  std::vector<int32_t> slices;        // per array field of an array of records: one record's
+                                      // share of the field array (bytes; entries for
+                                      // fixed-length strings); empty for single records
+  bool elementOfArray = false;        // declared as an array of records
 };
 
 // One array field: the global array holding its elements, and where the
 // record holds that array's address.
 struct ArrayFieldLink {
   static constexpr uint8_t kNoArray = 0xFF;  // an element type outside 14..21: nothing laid out
-  int32_t array = 0;       // the array number (the array-field-number table)
-  uint8_t type = kNoArray; // the ValueType the array was laid out with
-  int32_t wordOffset = 0;  // where the record holds the address word
-  int32_t base = 0;        // element 0 as laid out: byte offset in the element stream, or entry
+  int32_t array = 0;                         // the array number (the array-field-number table)
+  uint8_t type = kNoArray;                   // the ValueType the array was laid out with
+  int32_t wordOffset = 0;                    // where the record holds the address word
+  int32_t base = 0;  // element 0 as laid out: byte offset in the element stream, or entry
 };
 using ArrayFieldLinks = std::vector<ArrayFieldLink>;
 
@@ -65,14 +65,16 @@ class RecordBytes {
 
 // A record instance.
 struct TStructs {
-  std::shared_ptr<const RecordLayout> layout;        // sizes, offsets, slices
+  std::shared_ptr<const RecordLayout> layout;          // sizes, offsets, slices
   std::shared_ptr<const ArrayFieldLinks> arrayFields;  // replaced whole by a copy
-  RecordBytes bytes;                                 // the record's content
+  RecordBytes bytes;                                   // the record's content
   std::vector<int32_t> addressWords;  // per array field: the address the engine wrote last
   int32_t ordinal = 0;                // position in its array of records (0 for single records)
 
   int32_t recordSize() const { return layout ? layout->recordSize : 0; }
-  int64_t fieldCount() const { return layout ? static_cast<int64_t>(layout->fieldSizes.size()) : 0; }
+  int64_t fieldCount() const {
+    return layout ? static_cast<int64_t>(layout->fieldSizes.size()) : 0;
+  }
   int64_t arrayFieldCount() const {
     return arrayFields ? static_cast<int64_t>(arrayFields->size()) : 0;
   }

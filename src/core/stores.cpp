@@ -5,14 +5,16 @@
 #include <limits>
 #include <new>
 
-#include "core/runtime.h"
 #include "core/numeric.h"
+#include "core/runtime.h"
 #include "support/errors.h"
 
 namespace carrier {
 
 namespace {
-[[noreturn]] void outOfMemory() { raiseError(ErrorText::OutOfMemory); }
+[[noreturn]] void outOfMemory() {
+  raiseError(ErrorText::OutOfMemory);
+}
 
 // Bytes charged per list entry, so that lists count against the budget too.
 constexpr int64_t kStringEntryCost = sizeof(std::string);
@@ -108,7 +110,9 @@ void TFixString::assign(const std::string& value) {
   text.assign(value, 0, keep);
 }
 
-int32_t ArrayShape::elementCount() const { return truncToInt(count); }
+int32_t ArrayShape::elementCount() const {
+  return truncToInt(count);
+}
 
 void LoopStack::push(const LoopRecord& record) {
   uint8_t raw[kRecordSize];
@@ -280,7 +284,9 @@ void assignElement(Runtime& rt, uint8_t type, int32_t position, uint8_t resultKi
   }
 }
 
-void stringListIndexError(int64_t index) { errors::listIndex(index); }
+void stringListIndexError(int64_t index) {
+  errors::listIndex(index);
+}
 
 void listIndexError(int64_t index) {
   raiseError(ErrorClass::EListError, ErrorText::ListIndex, index);

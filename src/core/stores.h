@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "core/numeric.h"
 #include "core/code_stream.h"
+#include "core/numeric.h"
 #include "platform/visible_memory.h"
 
 namespace carrier {
@@ -43,7 +43,9 @@ enum ValueType : uint8_t {
 };
 inline constexpr int kValueTypeCount = 10;
 
-inline constexpr bool isNumericType(uint8_t type) { return type >= TypeByte && type <= TypeDouble; }
+inline constexpr bool isNumericType(uint8_t type) {
+  return type >= TypeByte && type <= TypeDouble;
+}
 
 // Bytes per value of the numeric types, indexed by ValueType (0 for others).
 inline constexpr std::array<int32_t, kValueTypeCount> kValueSize = {0, 1, 2, 4, 2, 4, 4, 8, 0, 0};
@@ -193,7 +195,7 @@ class SharedList {
 // declared.
 struct ArrayDescriptor {
   static constexpr int kMaxDimensions = 5;
-  int32_t base = 0;                            // byte offset (numeric) or entry of element 0
+  int32_t base = 0;                              // byte offset (numeric) or entry of element 0
   std::array<int32_t, kMaxDimensions> offset{};  // minus the lower bound of dimensions 1..5
   std::array<int32_t, kMaxDimensions> stride{};  // S1..S5: product of the extents k..n
 };
@@ -285,8 +287,8 @@ struct ChoiceRegisters {
 
 // All variable stores and control stacks of a run.
 struct Stores {
-  static constexpr int kArraysPerType = 101;     // array numbers 0..100 of types 0..8
-  static constexpr int kVariantArrays = 51;      // variant array numbers 0..50
+  static constexpr int kArraysPerType = 101;         // array numbers 0..100 of types 0..8
+  static constexpr int kVariantArrays = 51;          // variant array numbers 0..50
   static constexpr int kReservedVariantCells = 101;  // cells 0..100: variant scalars
 
   Stores();

@@ -80,13 +80,15 @@ enum Token : uint8_t {
 // The token rows by code.
 inline constexpr CodeTable kTokenRows = [] {
   CodeTable t{};
-#define CARRIER_TOKEN_ROW(code, name, operands, flags, handler, effect)  \
+#define CARRIER_TOKEN_ROW(code, name, operands, flags, handler, effect) \
   t[code] = CodeInfo{#name, operands, effect, flags, RowResult::Number};
   CARRIER_TOKENS(CARRIER_TOKEN_ROW)
 #undef CARRIER_TOKEN_ROW
   return t;
 }();
 
-inline const CodeInfo& tokenInfo(uint8_t code) { return kTokenRows[code]; }
+inline const CodeInfo& tokenInfo(uint8_t code) {
+  return kTokenRows[code];
+}
 
 }  // namespace carrier

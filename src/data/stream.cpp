@@ -18,8 +18,7 @@ void Stream::readBuffer(void* into, int64_t count) {
 }
 
 void Stream::writeBuffer(const void* from, int64_t count) {
-  if (count != 0 && write(from, count) != count)
-    raiseError(ErrorText::WriteError);
+  if (count != 0 && write(from, count) != count) raiseError(ErrorText::WriteError);
 }
 
 int64_t Stream::copyFrom(Stream& source, int64_t count) {
@@ -58,7 +57,9 @@ void memoryStreamError() {
 namespace {
 // The platform stream grows its block in steps of 8 KiB.
 constexpr int64_t kMemoryDelta = 0x2000;
-int64_t roundCapacity(int64_t bytes) { return (bytes + kMemoryDelta - 1) & ~(kMemoryDelta - 1); }
+int64_t roundCapacity(int64_t bytes) {
+  return (bytes + kMemoryDelta - 1) & ~(kMemoryDelta - 1);
+}
 }  // namespace
 
 MemoryStream::~MemoryStream() {
@@ -72,7 +73,8 @@ void MemoryStream::reserve(int64_t capacity, bool exact) {
   capacity = roundCapacity(capacity);
   // Writes grow geometrically, so that appending stays linear; a set size
   // takes exactly what it asks for.
-  if (!exact && capacity > capacity_) capacity = std::max(capacity, roundCapacity(capacity_ + capacity_ / 2));
+  if (!exact && capacity > capacity_)
+    capacity = std::max(capacity, roundCapacity(capacity_ + capacity_ / 2));
   if (capacity == capacity_) return;
   VisibleMemory* visible = memory_ ? memory_->visible() : nullptr;
   if (capacity == 0) {

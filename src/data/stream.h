@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/visible_memory.h"
 #include "platform/files.h"
+#include "platform/visible_memory.h"
 
 namespace carrier {
 
@@ -35,7 +35,9 @@ class Stream {
   // All count bytes, or "Stream read error" / "Stream write error".
   void readBuffer(void* into, int64_t count);
   void writeBuffer(const void* from, int64_t count);
-  void writeText(const std::string& text) { writeBuffer(text.data(), static_cast<int64_t>(text.size())); }
+  void writeText(const std::string& text) {
+    writeBuffer(text.data(), static_cast<int64_t>(text.size()));
+  }
 
   // Copies count bytes from the source's position to this stream's
   // position; a count of 0 first rewinds the source and copies all of it.

@@ -11,19 +11,19 @@
 #include <vector>
 
 #include "builtins/arguments.h"
-#include "exec/calls.h"
-#include "exec/records.h"
+#include "core/numeric.h"
+#include "core/object_kinds.h"
 #include "core/runtime.h"
 #include "core/stores.h"
+#include "exec/calls.h"
+#include "exec/records.h"
 #include "expr/evaluator.h"
-#include "core/numeric.h"
 #include "expr/variables.h"
 #include "objects/members.h"
-#include "core/object_kinds.h"
 #include "objects/object_tables.h"
 #include "platform/memory.h"
-#include "support/errors.h"
 #include "statements/system.h"
+#include "support/errors.h"
 
 namespace carrier {
 
@@ -54,11 +54,15 @@ Stream* streamObject(Runtime& rt, uint8_t kind, int32_t index) {
 namespace {
 
 using StreamResolver = Stream& (*)(Runtime&, int32_t);
-Stream& fileResolver(Runtime& rt, int32_t index) { return fileStream(rt, index); }
-Stream& memoryResolver(Runtime& rt, int32_t index) { return memoryStream(rt, index); }
+Stream& fileResolver(Runtime& rt, int32_t index) {
+  return fileStream(rt, index);
+}
+Stream& memoryResolver(Runtime& rt, int32_t index) {
+  return memoryStream(rt, index);
+}
 
 constexpr size_t kTrimAfter = size_t{16} << 20;  // a line outgrowing this returns the old block
-constexpr int64_t kLinePiece = 255;     // bytes per read of a line read
+constexpr int64_t kLinePiece = 255;              // bytes per read of a line read
 constexpr int64_t kCountPiece = 32000;  // bytes per read of a line count, per chunked write
 
 // ---- numbers ---------------------------------------------------------------
@@ -240,8 +244,8 @@ ArrayRange readArrayRange(Runtime& rt) {
 uint8_t* numericElements(Runtime& rt, const ArrayRange& range, int64_t bytes, bool write) {
   ByteStream& store = rt.stores.elements.numeric[range.type];
   if (!store.contains(range.position, bytes))
-    errors::accessViolation(reinterpret_cast<uintptr_t>(store.data()) + static_cast<uint32_t>(range.position),
-                            write);
+    errors::accessViolation(
+        reinterpret_cast<uintptr_t>(store.data()) + static_cast<uint32_t>(range.position), write);
   return store.data() + range.position;
 }
 
@@ -260,7 +264,8 @@ void writeArray(Runtime& rt, Stream& stream, const ArrayRange& range) {
   if (range.type == TypeString) {
     auto& list = stores.elements.strings;
     checkElementRange(range.position, range.count, static_cast<int64_t>(list.size()), true);
-    for (int32_t k = 0; k < range.count; ++k) stream.writeText(list[static_cast<size_t>(range.position + k)]);
+    for (int32_t k = 0; k < range.count; ++k)
+      stream.writeText(list[static_cast<size_t>(range.position + k)]);
   } else if (isNumericType(range.type)) {
     int64_t bytes = int64_t{range.count} * kValueSize[range.type];
     stream.writeBuffer(numericElements(rt, range, bytes, false), bytes);
@@ -328,7 +333,8 @@ bool readRecordField(Runtime& rt, RecordFieldOperand& operand) {
 // slice of its ordinal. Numbers move as raw bytes in one piece, fixed-length
 // texts element by element, padded to their length out and exactly their
 // length in. A field type outside 14..21 moves nothing.
-void moveRecordField(Runtime& rt, Stream& stream, const RecordFieldOperand& operand, bool toStream) {
+void moveRecordField(Runtime& rt, Stream& stream, const RecordFieldOperand& operand,
+                     bool toStream) {
   if (operand.fieldType < 14 || operand.fieldType > 21) return;
   auto type = static_cast<uint8_t>(operand.fieldType - 13);
   RecordArrayField field = recordArrayField(rt, operand.record, operand.field);
@@ -476,13 +482,17 @@ void writeResourceMember(Runtime& rt, int32_t index) {
   writeResource(rt, S(rt, index), position);
 }
 
-void ignoreExpression(Runtime& rt, int32_t) { evaluateScratch(rt); }
+void ignoreExpression(Runtime& rt, int32_t) {
+  evaluateScratch(rt);
+}
 
 // ---- file streams only ------------------------------------------------------------
 
 // The platform open mode of the program's mode: its low 16 bits with
 // share-deny-none added.
-uint32_t openMode(int32_t mode) { return (static_cast<uint32_t>(mode) & 0xFFFF) | filemode::kShareDenyNone; }
+uint32_t openMode(int32_t mode) {
+  return (static_cast<uint32_t>(mode) & 0xFFFF) | filemode::kShareDenyNone;
+}
 
 // Opens the file into slot k. A stream still in the slot is closed once the
 // new one is open (the program can no longer reach it).
@@ -521,7 +531,9 @@ void atEnd(Runtime& rt, Evaluation& ev, int32_t index) {
   ev.pushNumber(stream.position() >= stream.size() ? -1 : 0);
 }
 
-void fileHandle(Runtime& rt, Evaluation& ev, int32_t index) { ev.pushNumber(fileStream(rt, index).handle()); }
+void fileHandle(Runtime& rt, Evaluation& ev, int32_t index) {
+  ev.pushNumber(fileStream(rt, index).handle());
+}
 
 // The next byte, 0 at the end of the file.
 void readByte(Runtime& rt, Evaluation& ev, int32_t index) {
@@ -542,7 +554,9 @@ void setSize(Runtime& rt, int32_t index) {
   memoryStream(rt, index).setSize(size);
 }
 
-void clearStream(Runtime& rt, int32_t index) { memoryStream(rt, index).clear(); }
+void clearStream(Runtime& rt, int32_t index) {
+  memoryStream(rt, index).clear();
+}
 
 // The first n bytes of the text in pieces of at most 32000; an error ends
 // the member without a report.
@@ -573,7 +587,8 @@ void writeFromAddress(Runtime& rt, int32_t index) {
   if (!memory.readable(source, static_cast<uint64_t>(count))) {
     // Raises the access-violation error at the first bad byte.
     for (int64_t done = 0; done < count; done += kPiece)
-      memory.read(source + done, piece, static_cast<uint64_t>(std::min<int64_t>(kPiece, count - done)));
+      memory.read(source + done, piece,
+                  static_cast<uint64_t>(std::min<int64_t>(kPiece, count - done)));
   }
   if (stream.currentPosition() >= 0) stream.reserveFor(stream.currentPosition() + count);
   for (int64_t done = 0; done < count; done += kPiece) {
@@ -605,33 +620,70 @@ void memoryAddress(Runtime& rt, Evaluation& ev, int32_t index) {
 }
 
 constexpr MemberRow kFileRows[] = {
-    {.code = 0, .name = "open", .read = openValue, .readOperands = "EE", .write = openStatement,
+    {.code = 0,
+     .name = "open",
+     .read = openValue,
+     .readOperands = "EE",
+     .write = openStatement,
      .writeOperands = "EE"},
     {.code = 1, .name = "close", .write = closeFile, .writeOperands = ""},
     {.code = 2, .name = "read number", .read = readNumberMember<fileResolver>, .readOperands = "E"},
     {.code = 3, .name = "read text", .read = readTextMember<fileResolver>, .readOperands = "E"},
-    {.code = 4, .name = "write number", .write = writeNumberMember<fileResolver>, .writeOperands = "EE"},
-    {.code = 5, .name = "write text", .write = writeTextMember<fileResolver>, .writeOperands = "EE"},
+    {.code = 4,
+     .name = "write number",
+     .write = writeNumberMember<fileResolver>,
+     .writeOperands = "EE"},
+    {.code = 5,
+     .name = "write text",
+     .write = writeTextMember<fileResolver>,
+     .writeOperands = "EE"},
     {.code = 6, .name = "seek", .write = seekMember<fileResolver>, .writeOperands = "EE"},
-    {.code = 7, .name = "size", .read = sizeMember<fileResolver>, .readOperands = "",
-     .write = ignoreExpression, .writeOperands = "E"},
-    {.code = 8, .name = "position", .read = positionMember<fileResolver>, .readOperands = "",
-     .write = setPositionMember<fileResolver>, .writeOperands = "E"},
+    {.code = 7,
+     .name = "size",
+     .read = sizeMember<fileResolver>,
+     .readOperands = "",
+     .write = ignoreExpression,
+     .writeOperands = "E"},
+    {.code = 8,
+     .name = "position",
+     .read = positionMember<fileResolver>,
+     .readOperands = "",
+     .write = setPositionMember<fileResolver>,
+     .writeOperands = "E"},
     {.code = 9, .name = "copy from", .write = copyFromMember<fileResolver>, .writeOperands = "*"},
     {.code = 10, .name = "read line", .read = readLineMember<fileResolver>, .readOperands = ""},
-    {.code = 11, .name = "write line", .write = writeLineMember<fileResolver>, .writeOperands = "E"},
+    {.code = 11,
+     .name = "write line",
+     .write = writeLineMember<fileResolver>,
+     .writeOperands = "E"},
     {.code = 12, .name = "line count", .read = lineCountMember<fileResolver>, .readOperands = ""},
     {.code = 15, .name = "read text", .read = readTextMember<fileResolver>, .readOperands = "E"},
-    {.code = 16, .name = "write text", .write = writeTextMember<fileResolver>, .writeOperands = "EE"},
-    {.code = 19, .name = "write array", .write = writeArrayMember<fileResolver>, .writeOperands = "*"},
-    {.code = 20, .name = "read array", .write = readArrayMember<fileResolver>, .writeOperands = "*"},
-    {.code = 21, .name = "at end", .read = atEnd, .readOperands = ""},
-    {.code = 22, .name = "write record field", .write = recordFieldMember<fileResolver, true>,
+    {.code = 16,
+     .name = "write text",
+     .write = writeTextMember<fileResolver>,
+     .writeOperands = "EE"},
+    {.code = 19,
+     .name = "write array",
+     .write = writeArrayMember<fileResolver>,
      .writeOperands = "*"},
-    {.code = 23, .name = "read record field", .write = recordFieldMember<fileResolver, false>,
+    {.code = 20,
+     .name = "read array",
+     .write = readArrayMember<fileResolver>,
+     .writeOperands = "*"},
+    {.code = 21, .name = "at end", .read = atEnd, .readOperands = ""},
+    {.code = 22,
+     .name = "write record field",
+     .write = recordFieldMember<fileResolver, true>,
+     .writeOperands = "*"},
+    {.code = 23,
+     .name = "read record field",
+     .write = recordFieldMember<fileResolver, false>,
      .writeOperands = "*"},
     {.code = 24, .name = "handle", .read = fileHandle, .readOperands = ""},
-    {.code = 25, .name = "write resource", .write = writeResourceMember<fileResolver>, .writeOperands = "E"},
+    {.code = 25,
+     .name = "write resource",
+     .write = writeResourceMember<fileResolver>,
+     .writeOperands = "E"},
     {.code = 26, .name = "read byte", .read = readByte, .readOperands = ""},
     {.code = 27, .name = "write byte", .write = writeByte, .writeOperands = "E"},
 };
@@ -639,31 +691,63 @@ constexpr MemberRow kFileRows[] = {
 constexpr MemberRow kMemoryRows[] = {
     {.code = 0, .name = "set size", .write = setSize, .writeOperands = "E"},
     {.code = 1, .name = "clear", .write = clearStream, .writeOperands = ""},
-    {.code = 2, .name = "read number", .read = readNumberMember<memoryResolver>, .readOperands = "E"},
+    {.code = 2,
+     .name = "read number",
+     .read = readNumberMember<memoryResolver>,
+     .readOperands = "E"},
     {.code = 3, .name = "read text", .read = readTextMember<memoryResolver>, .readOperands = "E"},
-    {.code = 4, .name = "write number", .write = writeNumberMember<memoryResolver>, .writeOperands = "EE"},
-    {.code = 5, .name = "write text", .write = writeTextMember<memoryResolver>, .writeOperands = "EE"},
+    {.code = 4,
+     .name = "write number",
+     .write = writeNumberMember<memoryResolver>,
+     .writeOperands = "EE"},
+    {.code = 5,
+     .name = "write text",
+     .write = writeTextMember<memoryResolver>,
+     .writeOperands = "EE"},
     {.code = 6, .name = "seek", .write = seekMember<memoryResolver>, .writeOperands = "EE"},
-    {.code = 7, .name = "size", .read = sizeMember<memoryResolver>, .readOperands = "", .write = setSize,
+    {.code = 7,
+     .name = "size",
+     .read = sizeMember<memoryResolver>,
+     .readOperands = "",
+     .write = setSize,
      .writeOperands = "E"},
-    {.code = 8, .name = "position", .read = positionMember<memoryResolver>, .readOperands = "",
-     .write = setPositionMember<memoryResolver>, .writeOperands = "E"},
+    {.code = 8,
+     .name = "position",
+     .read = positionMember<memoryResolver>,
+     .readOperands = "",
+     .write = setPositionMember<memoryResolver>,
+     .writeOperands = "E"},
     {.code = 9, .name = "copy from", .write = copyFromMember<memoryResolver>, .writeOperands = "*"},
     {.code = 10, .name = "read line", .read = readLineMember<memoryResolver>, .readOperands = ""},
-    {.code = 11, .name = "write line", .write = writeLineMember<memoryResolver>, .writeOperands = "E"},
+    {.code = 11,
+     .name = "write line",
+     .write = writeLineMember<memoryResolver>,
+     .writeOperands = "E"},
     {.code = 12, .name = "line count", .read = lineCountMember<memoryResolver>, .readOperands = ""},
     {.code = 15, .name = "read text", .read = readTextMember<memoryResolver>, .readOperands = "E"},
     {.code = 16, .name = "write text in chunks", .write = writeChunks, .writeOperands = "EE"},
     {.code = 17, .name = "memory address", .read = memoryAddress, .readOperands = ""},
-    {.code = 20, .name = "write array", .write = writeArrayMember<memoryResolver>, .writeOperands = "*"},
-    {.code = 21, .name = "read array", .write = readArrayMember<memoryResolver>, .writeOperands = "*"},
+    {.code = 20,
+     .name = "write array",
+     .write = writeArrayMember<memoryResolver>,
+     .writeOperands = "*"},
+    {.code = 21,
+     .name = "read array",
+     .write = readArrayMember<memoryResolver>,
+     .writeOperands = "*"},
     {.code = 22, .name = "write from address", .write = writeFromAddress, .writeOperands = "EE"},
     {.code = 23, .name = "read to address", .write = readToAddress, .writeOperands = "EE"},
-    {.code = 24, .name = "write record field", .write = recordFieldMember<memoryResolver, true>,
+    {.code = 24,
+     .name = "write record field",
+     .write = recordFieldMember<memoryResolver, true>,
      .writeOperands = "*"},
-    {.code = 25, .name = "read record field", .write = recordFieldMember<memoryResolver, false>,
+    {.code = 25,
+     .name = "read record field",
+     .write = recordFieldMember<memoryResolver, false>,
      .writeOperands = "*"},
-    {.code = 26, .name = "write resource", .write = writeResourceMember<memoryResolver>,
+    {.code = 26,
+     .name = "write resource",
+     .write = writeResourceMember<memoryResolver>,
      .writeOperands = "E"},
 };
 

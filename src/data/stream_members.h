@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "data/stream.h"
 #include "core/member_table.h"
+#include "data/stream.h"
 #include "objects/object_instance.h"
 
 namespace carrier {

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "builtins/arguments.h"
+#include "core/numeric.h"
+#include "core/object_kinds.h"
+#include "core/runtime.h"
 #include "data/collation.h"
 #include "data/stream.h"
 #include "data/stream_members.h"
-#include "core/runtime.h"
 #include "expr/evaluator.h"
-#include "core/numeric.h"
 #include "objects/members.h"
-#include "core/object_kinds.h"
 #include "objects/object_tables.h"
 #include "support/errors.h"
 
@@ -41,7 +41,8 @@ int32_t split(StringList& list, const std::string& text, const std::string& sepa
   if (separator.empty()) return 0;
   int32_t pieces = 0;
   size_t start = 0;
-  for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start)) {
+  for (size_t at = text.find(separator); at != std::string::npos;
+       at = text.find(separator, start)) {
     list.add(text.substr(start, at - start));
     ++pieces;
     start = at + separator.size();
@@ -55,7 +56,8 @@ int32_t split(StringList& list, const std::string& text, const std::string& sepa
 
 // Items first..last with the separator between them; last is cut to the
 // last item, and when first lies beyond last the result is item last alone.
-std::string join(const StringList& list, int32_t first, int32_t last, const std::string& separator) {
+std::string join(const StringList& list, int32_t first, int32_t last,
+                 const std::string& separator) {
   if (last > list.count() - 1) last = list.count() - 1;
   std::string result;
   for (int32_t k = first; k < last; ++k) {
@@ -104,7 +106,9 @@ void duplicatesValue(Runtime& rt, Evaluation& ev, int32_t index) {
   ev.pushNumber(stringList(rt, index).duplicates());
 }
 
-void countValue(Runtime& rt, Evaluation& ev, int32_t index) { ev.pushNumber(stringList(rt, index).count()); }
+void countValue(Runtime& rt, Evaluation& ev, int32_t index) {
+  ev.pushNumber(stringList(rt, index).count());
+}
 
 void sortedValue(Runtime& rt, Evaluation& ev, int32_t index) {
   ev.pushNumber(stringList(rt, index).sorted() ? 1 : 0);
@@ -120,7 +124,9 @@ void itemValue(Runtime& rt, Evaluation& ev, int32_t index) {
   ev.pushString(stringList(rt, index).get(item));
 }
 
-void textValue(Runtime& rt, Evaluation& ev, int32_t index) { ev.pushString(stringList(rt, index).text()); }
+void textValue(Runtime& rt, Evaluation& ev, int32_t index) {
+  ev.pushString(stringList(rt, index).text());
+}
 
 void splitValue(Runtime& rt, Evaluation& ev, int32_t index) {
   std::string text = memberText(rt);
@@ -182,7 +188,9 @@ void exchangeItems(Runtime& rt, int32_t index) {
   stringList(rt, index).exchange(first, second);
 }
 
-void ignoreExpression(Runtime& rt, int32_t) { evaluateScratch(rt); }
+void ignoreExpression(Runtime& rt, int32_t) {
+  evaluateScratch(rt);
+}
 
 void insertItem(Runtime& rt, int32_t index) {
   skipByte(rt);
@@ -251,31 +259,59 @@ void joinStatement(Runtime& rt, int32_t) {
 }
 
 constexpr MemberRow kRows[] = {
-    {.code = 0, .name = "duplicates", .read = duplicatesValue, .readOperands = "", .write = setDuplicates,
+    {.code = 0,
+     .name = "duplicates",
+     .read = duplicatesValue,
+     .readOperands = "",
+     .write = setDuplicates,
      .writeOperands = "E"},
     {.code = 1, .name = "count", .read = countValue, .readOperands = ""},
-    {.code = 2, .name = "sorted", .read = sortedValue, .readOperands = "", .write = setSorted,
+    {.code = 2,
+     .name = "sorted",
+     .read = sortedValue,
+     .readOperands = "",
+     .write = setSorted,
      .writeOperands = "E"},
     {.code = 3, .name = "clear", .write = clearList, .writeOperands = "b"},
     {.code = 4, .name = "add", .write = addTexts, .writeOperands = "L"},
     {.code = 5, .name = "delete", .write = deleteItems, .writeOperands = "L"},
     {.code = 6, .name = "exchange", .write = exchangeItems, .writeOperands = "bEbEb"},
-    {.code = 7, .name = "index of", .read = indexOfValue, .readOperands = "E", .write = ignoreExpression,
+    {.code = 7,
+     .name = "index of",
+     .read = indexOfValue,
+     .readOperands = "E",
+     .write = ignoreExpression,
      .writeOperands = "E"},
     {.code = 8, .name = "insert", .write = insertItem, .writeOperands = "bEbEb"},
     {.code = 9, .name = "sort", .write = sortList, .writeOperands = "b"},
-    {.code = 10, .name = "item", .read = itemValue, .readOperands = "E", .write = setItem,
+    {.code = 10,
+     .name = "item",
+     .read = itemValue,
+     .readOperands = "E",
+     .write = setItem,
      .writeOperands = "EE"},
-    {.code = 11, .name = "text", .read = textValue, .readOperands = "", .write = setText,
+    {.code = 11,
+     .name = "text",
+     .read = textValue,
+     .readOperands = "",
+     .write = setText,
      .writeOperands = "E"},
     {.code = 12, .name = "load from file", .write = loadFile, .writeOperands = "bEb"},
     {.code = 13, .name = "load from stream", .write = loadStream, .writeOperands = "*"},
     {.code = 14, .name = "save to file", .write = saveFile, .writeOperands = "bEb"},
     {.code = 15, .name = "load from stream", .write = loadStream, .writeOperands = "*"},
     {.code = 16, .name = "add strings", .write = addStrings, .writeOperands = "*"},
-    {.code = 17, .name = "split", .read = splitValue, .readOperands = "EE", .write = splitStatement,
+    {.code = 17,
+     .name = "split",
+     .read = splitValue,
+     .readOperands = "EE",
+     .write = splitStatement,
      .writeOperands = "EE"},
-    {.code = 18, .name = "join", .read = joinValue, .readOperands = "EEE", .write = joinStatement,
+    {.code = 18,
+     .name = "join",
+     .read = joinValue,
+     .readOperands = "EEE",
+     .write = joinStatement,
      .writeOperands = "EEE"},
 };
 

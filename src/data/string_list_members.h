@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "data/string_list.h"
 #include "core/member_table.h"
+#include "data/string_list.h"
 #include "objects/object_instance.h"
 
 namespace carrier {

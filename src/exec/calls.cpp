@@ -1,16 +1,16 @@
 #include "exec/calls.h"
 
-#include "exec/executor.h"
-#include "exec/records.h"
-#include "core/runtime.h"
-#include "expr/evaluator.h"
 #include "core/numeric.h"
-#include "expr/record_operands.h"
-#include "expr/variables.h"
+#include "core/runtime.h"
 #include "core/stores.h"
-#include "support/errors.h"
+#include "exec/executor.h"
 #include "exec/external_calls.h"
 #include "exec/object_access.h"
+#include "exec/records.h"
+#include "expr/evaluator.h"
+#include "expr/record_operands.h"
+#include "expr/variables.h"
+#include "support/errors.h"
 
 namespace carrier {
 
@@ -51,7 +51,8 @@ void pendReference(Runtime& rt, uint8_t slot, uint8_t kind) {
   } else if (kind == kArgVariant || kind >= kArgRecord) {
     uint8_t form = code.readByte();
     if (form == 29 || form == 3 || form == 38)
-      index = static_cast<uint16_t>(rt.objectAccess->elementIndex(rt, kind, static_cast<int16_t>(index)));
+      index = static_cast<uint16_t>(
+          rt.objectAccess->elementIndex(rt, kind, static_cast<int16_t>(index)));
   }
   PendingArgument& item = pushPending(rt.calls);
   item.target = PendingArgument::Target::Descriptor;
@@ -59,7 +60,9 @@ void pendReference(Runtime& rt, uint8_t slot, uint8_t kind) {
   item.descriptor = ArgumentDescriptor{kind, index};
 }
 
-bool isReferenceKind(uint8_t kind) { return kind == kArgVariant || kind >= kArgFirstArray; }
+bool isReferenceKind(uint8_t kind) {
+  return kind == kArgVariant || kind >= kArgFirstArray;
+}
 
 // Writes the items collected since mark into area CallDepth, or into the
 // VarArg arrays; the pending stack is back at mark afterwards, also when a
@@ -76,18 +79,16 @@ void commitPending(Runtime& rt, size_t mark) {
   for (size_t at = mark; at < end; ++at) {
     PendingArgument& item = calls.pending[at];
     switch (item.target) {
-      case PendingArgument::Target::Number: calls.slots.setNumber(area, item.slot, item.number); break;
+      case PendingArgument::Target::Number:
+        calls.slots.setNumber(area, item.slot, item.number);
+        break;
       case PendingArgument::Target::Text: calls.slots.swapText(area, item.slot, item.text); break;
       case PendingArgument::Target::Descriptor:
         calls.slots.setDescriptor(area, item.slot, item.descriptor);
         break;
       case PendingArgument::Target::VarBegin: varArgs = true; break;
-      case PendingArgument::Target::VarNumber:
-        calls.varArgNumbers[++numbers] = item.number;
-        break;
-      case PendingArgument::Target::VarText:
-        calls.varArgStrings[++strings].swap(item.text);
-        break;
+      case PendingArgument::Target::VarNumber: calls.varArgNumbers[++numbers] = item.number; break;
+      case PendingArgument::Target::VarText: calls.varArgStrings[++strings].swap(item.text); break;
     }
   }
   if (varArgs) {
@@ -322,7 +323,15 @@ void execAssignParameter(Runtime& rt) {
       storeVariant(variantCell(rt.stores, cell), resultKind, rt.scratch);
       break;
     }
-    case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 22: {
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 22: {
       // The element address is computed before the value.
       uint8_t type = static_cast<uint8_t>(kind - kArgFirstArray);
       int16_t array = static_cast<int16_t>(slots.descriptor(area, slot).index);

@@ -48,15 +48,15 @@ void openCallLevel(Runtime& rt, CodePosition target, CodePosition returnTo, size
 void runHandler(Runtime& rt, CodePosition target);
 
 // Statement handlers.
-void execCall(Runtime& rt);                // SubCall: b n, p target, items, post-call check
-void execCallAddress(Runtime& rt);         // SubCallAddress: b n, E target, items
-void execCallVarArgs(Runtime& rt);         // SubCallVarArgs: b, p target, L
-void execCallAddressVarArgs(Runtime& rt);  // SubCallAddressVarArgs: b, E target, L
-void execSetResult(Runtime& rt);           // OpSetResult: E
-void execReturn(Runtime& rt);              // OpReturn
-void execExitCall(Runtime& rt);            // SubExitCall
-void execAssignParameter(Runtime& rt);     // OpAssignParameter: b kind, the kind's form
-void execCallExternal(Runtime& rt);        // SubCallExternal: procedure record, post-call check
+void execCall(Runtime& rt);                  // SubCall: b n, p target, items, post-call check
+void execCallAddress(Runtime& rt);           // SubCallAddress: b n, E target, items
+void execCallVarArgs(Runtime& rt);           // SubCallVarArgs: b, p target, L
+void execCallAddressVarArgs(Runtime& rt);    // SubCallAddressVarArgs: b, E target, L
+void execSetResult(Runtime& rt);             // OpSetResult: E
+void execReturn(Runtime& rt);                // OpReturn
+void execExitCall(Runtime& rt);              // SubExitCall
+void execAssignParameter(Runtime& rt);       // OpAssignParameter: b kind, the kind's form
+void execCallExternal(Runtime& rt);          // SubCallExternal: procedure record, post-call check
 void execCallExternalFunction(Runtime& rt);  // SubCallExternalFunction: function record, check
 
 // The element index of an array element from the subscripts at the cursor

@@ -1,7 +1,7 @@
 #include "exec/control_flow.h"
 
-#include "expr/evaluator.h"
 #include "core/numeric.h"
+#include "expr/evaluator.h"
 #include "expr/variables.h"
 #include "support/errors.h"
 

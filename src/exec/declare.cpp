@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/numeric.h"
 #include "core/tokens.h"
 #include "core/work_budget.h"
+#include "exec/object_access.h"
 #include "exec/string_append.h"
 #include "expr/evaluator.h"
-#include "core/numeric.h"
 #include "expr/variables.h"
 #include "support/errors.h"
-#include "exec/object_access.h"
 
 namespace carrier {
 namespace {
@@ -23,10 +23,14 @@ constexpr uint8_t kFirstObjectKind = 30;
 
 // A count that cannot be negative: appends and growth by a negative count
 // do nothing (stores only grow).
-int64_t nonNegative(int64_t value) { return value > 0 ? value : 0; }
+int64_t nonNegative(int64_t value) {
+  return value > 0 ? value : 0;
+}
 
 // Wrapping 32-bit integer arithmetic of the descriptor words.
-int32_t wrapNegate(int32_t value) { return static_cast<int32_t>(0u - static_cast<uint32_t>(value)); }
+int32_t wrapNegate(int32_t value) {
+  return static_cast<int32_t>(0u - static_cast<uint32_t>(value));
+}
 int32_t wrapMultiply(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
@@ -383,9 +387,8 @@ void execAssignLocal(Runtime& rt) {
     // a missing one or raises the error at depth 0.
     int32_t depth = rt.callDepth;
     auto& frames = rt.stores.callFrames;
-    CallFrame& frame = depth > 0 && static_cast<size_t>(depth) <= frames.size()
-                           ? *frames[depth - 1]
-                           : currentFrame(rt);
+    CallFrame& frame = depth > 0 && static_cast<size_t>(depth) <= frames.size() ? *frames[depth - 1]
+                                                                                : currentFrame(rt);
     storeNumber(frame.numeric[type], type, static_cast<int64_t>(variable) * kValueSize[type],
                 rt.scratch.number);
   } else if (type < TypeVariant) {

@@ -24,11 +24,11 @@ const ArrayDescriptor& layOutArray(Runtime& rt, uint8_t type, int32_t array,
                                    const ArrayShape& shape);
 
 // Statement handlers.
-void execDeclare(Runtime& rt);         // SubDeclare
-void execResizeArray(Runtime& rt);     // SubResizeArray
-void execFillArray(Runtime& rt);       // SubFillArray
-void execAssignGlobal(Runtime& rt);    // OpAssignGlobal
-void execAssignLocal(Runtime& rt);     // OpAssignLocal
-void execAssignElement(Runtime& rt);   // OpAssignGlobalElement
+void execDeclare(Runtime& rt);        // SubDeclare
+void execResizeArray(Runtime& rt);    // SubResizeArray
+void execFillArray(Runtime& rt);      // SubFillArray
+void execAssignGlobal(Runtime& rt);   // OpAssignGlobal
+void execAssignLocal(Runtime& rt);    // OpAssignLocal
+void execAssignElement(Runtime& rt);  // OpAssignGlobalElement
 
 }  // namespace carrier

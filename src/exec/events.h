@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "exec/calls.h"
 #include "core/code_stream.h"
+#include "exec/calls.h"
 
 namespace carrier {
 

@@ -1,18 +1,17 @@
 #include "exec/executor.h"
 
 #include <algorithm>
-
 #include <cmath>
 
+#include "core/numeric.h"
+#include "core/opcodes.h"
+#include "core/stores.h"
 #include "exec/calls.h"
 #include "exec/control_flow.h"
 #include "exec/declare.h"
 #include "exec/dispatch.h"
 #include "exec/translated_run.h"
-#include "core/opcodes.h"
-#include "core/stores.h"
 #include "expr/evaluator.h"
-#include "core/numeric.h"
 #include "expr/variables.h"
 #include "support/errors.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "exec/dispatch.h"
 #include "core/runtime.h"
+#include "exec/dispatch.h"
 
 namespace carrier {
 

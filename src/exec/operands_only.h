@@ -3,8 +3,8 @@
 // nothing else.
 #pragma once
 
-#include "exec/executor.h"
 #include "core/opcodes.h"
+#include "exec/executor.h"
 
 namespace carrier {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "exec/declare.h"
-#include "core/runtime.h"
-#include "expr/evaluator.h"
 #include "core/numeric.h"
+#include "core/runtime.h"
+#include "exec/declare.h"
+#include "expr/evaluator.h"
 #include "expr/variables.h"
 #include "platform/memory.h"
 #include "support/errors.h"
@@ -29,7 +29,9 @@ constexpr uint8_t kElementFieldBias = 13;
 constexpr uint8_t kSourceParameter = 12;
 constexpr uint8_t kSourceRecord = 37;
 
-bool isPlainField(uint8_t code) { return code >= TypeByte && code <= TypeDouble; }
+bool isPlainField(uint8_t code) {
+  return code >= TypeByte && code <= TypeDouble;
+}
 bool isElementField(uint8_t code) {
   return code >= kFirstElementField && code <= kLastElementField;
 }
@@ -37,12 +39,18 @@ bool isElementField(uint8_t code) {
 // Budget bytes of one instance besides its record bytes (the list entry and
 // its bookkeeping), and of its record bytes.
 constexpr int64_t kInstanceCost = static_cast<int64_t>(sizeof(TStructs)) + 16;
-int64_t bytesCost(int64_t size) { return size > 0 ? size + 16 : 0; }
+int64_t bytesCost(int64_t size) {
+  return size > 0 ? size + 16 : 0;
+}
 
-int64_t nonNegative(int64_t value) { return value > 0 ? value : 0; }
+int64_t nonNegative(int64_t value) {
+  return value > 0 ? value : 0;
+}
 
 // The error of the memory budget, for sizes no budget could grant.
-[[noreturn]] void outOfMemory() { raiseError(ErrorText::OutOfMemory); }
+[[noreturn]] void outOfMemory() {
+  raiseError(ErrorText::OutOfMemory);
+}
 
 // A number the program sees for an engine address; 0 when it does not fit
 // 32 bits (the words of a record are never truncated addresses).
@@ -407,7 +415,8 @@ int32_t arrayFieldElement(Runtime& rt, int32_t record, uint8_t type, int32_t fie
   // The share is taken after the subscripts: one of them may have
   // re-declared the record.
   RecordArrayField share = recordArrayField(rt, record, field);
-  return static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(share.shift()));
+  return static_cast<int32_t>(static_cast<uint32_t>(position) +
+                              static_cast<uint32_t>(share.shift()));
 }
 
 void refreshAddressWords(Runtime& rt, TStructs& record) {
@@ -425,7 +434,9 @@ void refreshAddressWords(Runtime& rt, TStructs& record) {
   }
 }
 
-int32_t recordSizeOf(Runtime& rt, int32_t record) { return recordAt(rt, record).recordSize(); }
+int32_t recordSizeOf(Runtime& rt, int32_t record) {
+  return recordAt(rt, record).recordSize();
+}
 
 int32_t recordBytesAddress(Runtime& rt, int32_t record) {
   TStructs& instance = recordAt(rt, record);

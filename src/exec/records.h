@@ -63,10 +63,10 @@ int32_t fieldSize(const TStructs& record, int32_t field);
 // One array field of a record: the array that holds its elements and the
 // record's share of it.
 struct RecordArrayField {
-  int32_t array = 0;    // the global array of the field's elements
-  bool inArray = false; // the record is an element of an array of records
-  int32_t ordinal = 0;  // its position in the array of records
-  int32_t slice = 0;    // one record's share: bytes (numeric) or entries (fixed-length strings)
+  int32_t array = 0;     // the global array of the field's elements
+  bool inArray = false;  // the record is an element of an array of records
+  int32_t ordinal = 0;   // its position in the array of records
+  int32_t slice = 0;     // one record's share: bytes (numeric) or entries (fixed-length strings)
   // How far this record's share lies from the array's start (ordinal x slice).
   int32_t shift() const {
     return static_cast<int32_t>(static_cast<uint32_t>(ordinal) * static_cast<uint32_t>(slice));
@@ -101,9 +101,9 @@ void storeRecordField(Runtime& rt, int32_t record);
 
 // ---- statements -------------------------------------------------------------
 
-void execRecord(Runtime& rt);                   // OpRecord: b form (0 declare, 63 field store)
-void execAssignRecordElementField(Runtime& rt); // OpAssignRecordElementField
-void execCopyRecord(Runtime& rt);               // OpCopyRecord
-void execCopyRecordElement(Runtime& rt);        // OpCopyRecordElement
+void execRecord(Runtime& rt);                    // OpRecord: b form (0 declare, 63 field store)
+void execAssignRecordElementField(Runtime& rt);  // OpAssignRecordElementField
+void execCopyRecord(Runtime& rt);                // OpCopyRecord
+void execCopyRecordElement(Runtime& rt);         // OpCopyRecordElement
 
 }  // namespace carrier

@@ -1,14 +1,14 @@
 #include "expr/call_operands.h"
 
+#include "core/numeric.h"
+#include "core/stores.h"
 #include "exec/calls.h"
 #include "exec/executor.h"
-#include "exec/records.h"
-#include "core/stores.h"
-#include "core/numeric.h"
-#include "expr/record_operands.h"
-#include "expr/variables.h"
 #include "exec/external_calls.h"
 #include "exec/object_access.h"
+#include "exec/records.h"
+#include "expr/record_operands.h"
+#include "expr/variables.h"
 
 namespace carrier {
 namespace {
@@ -35,7 +35,9 @@ void pushRecordParameter(Runtime& rt, Evaluation& ev, int32_t record) {
 
 // Result types of user function calls: 0 string, 2..8 number, 9 variant.
 // Any other type reads nothing more and pushes nothing.
-bool isFunctionResultType(uint8_t type) { return type == 0 || (type >= 2 && type <= 9); }
+bool isFunctionResultType(uint8_t type) {
+  return type == 0 || (type >= 2 && type <= 9);
+}
 
 // Runs a user function whose arguments were collected since mark and pushes
 // its value. The caller's FunctionResult is saved around the call and the
@@ -92,7 +94,15 @@ void tokParameter(Runtime& rt, Evaluation& ev) {
     case kArgVariant:
       pushVariant(rt, ev, variantCell(rt.stores, slots.descriptor(area, slot).index));
       break;
-    case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 22: {
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 22: {
       uint8_t type = static_cast<uint8_t>(form - kArgFirstArray);
       int16_t array = static_cast<int16_t>(slots.descriptor(area, slot).index);
       pushElement(rt, ev, type, ElementAddress(rt, type, array));

@@ -29,7 +29,9 @@ constexpr int kMaxWidth = 4096;
 // one more for the tie check, and a carry.
 constexpr size_t kFixedBufferSize = 309 + 1 + kMaxWidthDecimals + 1 + 1 + 8;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // ---------------------------------------------------------------------------
 // Digit generation
@@ -317,7 +319,9 @@ const char* nonFiniteFormat(double value) {
   return value < 0 ? "-INF" : "INF";
 }
 
-int clampPrecision(int precision) { return std::clamp(precision, kMinPrecision, kMaxPrecision); }
+int clampPrecision(int precision) {
+  return std::clamp(precision, kMinPrecision, kMaxPrecision);
+}
 
 // Scientific: d.ddd (P digits) E sign exponent with at least `minimum`
 // exponent digits.
@@ -366,13 +370,14 @@ void putFixedBody(TextBuffer& out, const char* digits, int count, int exponent, 
 
 // The layouts of the currency format: $ is the symbol, 1 the number.
 constexpr const char* kPositiveCurrency[4] = {"$1", "1$", "$ 1", "1 $"};
-constexpr const char* kNegativeCurrency[16] = {
-    "($1)", "-$1",  "$-1",  "$1-",  "(1$)",  "-1$", "1-$", "1$-",
-    "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
+constexpr const char* kNegativeCurrency[16] = {"($1)", "-$1",  "$-1",   "$1-",  "(1$)", "-1$",
+                                               "1-$",  "1$-",  "-1 $",  "-$ 1", "1 $-", "$ 1-",
+                                               "$ -1", "1- $", "($ 1)", "(1 $)"};
 
 std::string currencyText(std::string_view number, bool negative, const LocaleFormats& locale) {
-  const char* layout = negative ? kNegativeCurrency[std::clamp(locale.negativeCurrencyFormat, 0, 15)]
-                                : kPositiveCurrency[std::clamp(locale.currencyFormat, 0, 3)];
+  const char* layout = negative
+                           ? kNegativeCurrency[std::clamp(locale.negativeCurrencyFormat, 0, 15)]
+                           : kPositiveCurrency[std::clamp(locale.currencyFormat, 0, 3)];
   std::string text;
   text.reserve(number.size() + locale.currencySymbol.size() + 4);
   for (const char* p = layout; *p; ++p) {
@@ -525,8 +530,8 @@ bool NumberText::read(std::string_view text, char separator) {
 
 double NumberText::value(std::string_view shownText) const {
   // The normalised copy: [-]int[.frac][e[-]exp]. Short texts stay on the stack.
-  size_t length = 1 + integerDigits_.size() + 1 + fractionDigits_.size() + 2 +
-                  exponentDigits_.size();
+  size_t length =
+      1 + integerDigits_.size() + 1 + fractionDigits_.size() + 2 + exponentDigits_.size();
   char small[128];
   std::string large;
   char* buffer = small;
@@ -561,7 +566,8 @@ double NumberText::value(std::string_view shownText) const {
     magnitude = -static_cast<int64_t>(firstNonZero == std::string_view::npos ? 0 : firstNonZero);
   }
   int64_t exponent = 0;
-  for (char c : exponentDigits_) exponent = std::min<int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
+  for (char c : exponentDigits_)
+    exponent = std::min<int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
   magnitude += negativeExponent_ ? -exponent : exponent;
   if (magnitude > 0) errors::notAFloat(std::string(shownText));
   return 0;
@@ -625,15 +631,13 @@ std::string numberText(double value, int format, int precision, int digits, char
   if (!std::isfinite(value)) return nonFiniteFormat(value);
   precision = clampPrecision(precision);
   switch (format) {
-    case 1:
-      return scientificText(value, precision, digits, separator);
+    case 1: return scientificText(value, precision, digits, separator);
     case 2:
     case 3:
     case 4:
       return fixedFormatText(value, format, precision, std::clamp(digits, 0, kMaxFormatDecimals),
                              separator, locale);
-    default:
-      return generalFormat(value, precision, separator);
+    default: return generalFormat(value, precision, separator);
   }
 }
 
@@ -711,7 +715,8 @@ double LenientValue(std::string_view text, char separator) {
 double strictValue(std::string_view text, char separator) {
   size_t first = text.find_first_not_of(' ');
   std::string_view body;
-  if (first != std::string_view::npos) body = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+  if (first != std::string_view::npos)
+    body = text.substr(first, text.find_last_not_of(' ') + 1 - first);
   NumberText parsed;
   if (!parsed.read(body, separator)) errors::notAFloat(std::string(text));
   return parsed.value(text);

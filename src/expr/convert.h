@@ -30,9 +30,9 @@ std::string decimalForm(int32_t value);
 // a UTF-8 locale's symbol is converted ("€" becomes byte 0x80, a character
 // without a code in it becomes "?").
 struct LocaleFormats {
-  char thousandSeparator = ',';  // 0: no grouping
-  std::string currencySymbol;    // empty for the C/POSIX locale
-  int currencyFormat = 0;        // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
+  char thousandSeparator = ',';    // 0: no grouping
+  std::string currencySymbol;      // empty for the C/POSIX locale
+  int currencyFormat = 0;          // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
   int negativeCurrencyFormat = 1;  // the 16 negative layouts, 0 "($1)" .. 15 "(1 $)"
 };
 // Read once from the process environment's locale, without setlocale.

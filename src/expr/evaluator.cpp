@@ -5,16 +5,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/numeric.h"
+#include "core/stores.h"
+#include "core/tokens.h"
 #include "exec/calls.h"
 #include "exec/dispatch.h"
-#include "core/stores.h"
 #include "expr/call_operands.h"
-#include "core/numeric.h"
-#include "expr/operators.h"
 #include "expr/cursor_scope.h"
 #include "expr/literals.h"
+#include "expr/operators.h"
 #include "expr/variables.h"
-#include "core/tokens.h"
 
 namespace carrier {
 namespace {
@@ -110,7 +110,8 @@ int32_t modularInverse(int32_t a, int32_t b) {
     if ((value & ((int64_t{1} << shift) - 1)) != 0) continue;
     uint64_t first = (static_cast<uint32_t>(value >> shift) * uint64_t{inverse}) & (period - 1);
     if (first >= static_cast<uint64_t>(b)) continue;
-    int64_t last = static_cast<int64_t>(first + (static_cast<uint64_t>(b - 1) - first) / period * period);
+    int64_t last =
+        static_cast<int64_t>(first + (static_cast<uint64_t>(b - 1) - first) / period * period);
     best = std::max(best, last);
   }
   return static_cast<int32_t>(best);
@@ -279,7 +280,9 @@ void negate(Evaluation& ev) {
 
 }  // namespace
 
-bool applyNumericComparison(uint8_t token, double a, double b) { return compareNumbers(token, a, b); }
+bool applyNumericComparison(uint8_t token, double a, double b) {
+  return compareNumbers(token, a, b);
+}
 
 // Pushes a decoded literal: a number, a text, or nothing for a form
 // without a row.
@@ -305,28 +308,72 @@ void tokFunction(Runtime& rt, Evaluation& ev) {
   if (TokenHandler handler = kFunctionHandlers[rt.code.readByte()]) handler(rt, ev);
 }
 
-void tokAnd(Runtime&, Evaluation& ev) { numericOperator(TokAnd, ev); }
-void tokOr(Runtime&, Evaluation& ev) { numericOperator(TokOr, ev); }
-void tokXor(Runtime&, Evaluation& ev) { numericOperator(TokXor, ev); }
-void tokNot(Runtime&, Evaluation& ev) { complement(ev); }
-void tokAdd(Runtime& rt, Evaluation& ev) { additive(TokAdd, rt, ev); }
-void tokSubtract(Runtime& rt, Evaluation& ev) { additive(TokSubtract, rt, ev); }
-void tokMultiply(Runtime& rt, Evaluation& ev) { additive(TokMultiply, rt, ev); }
-void tokDivide(Runtime&, Evaluation& ev) { numericOperator(TokDivide, ev); }
-void tokPower(Runtime&, Evaluation& ev) { numericOperator(TokPower, ev); }
-void tokModulo(Runtime&, Evaluation& ev) { numericOperator(TokModulo, ev); }
-void tokEqual(Runtime&, Evaluation& ev) { compare(TokEqual, ev); }
-void tokNotEqual(Runtime&, Evaluation& ev) { compare(TokNotEqual, ev); }
-void tokGreater(Runtime&, Evaluation& ev) { compare(TokGreater, ev); }
-void tokLess(Runtime&, Evaluation& ev) { compare(TokLess, ev); }
-void tokGreaterEqual(Runtime&, Evaluation& ev) { compare(TokGreaterEqual, ev); }
-void tokLessEqual(Runtime&, Evaluation& ev) { compare(TokLessEqual, ev); }
-void tokShiftLeft(Runtime&, Evaluation& ev) { numericOperator(TokShiftLeft, ev); }
-void tokShiftRight(Runtime&, Evaluation& ev) { numericOperator(TokShiftRight, ev); }
-void tokModInverse(Runtime&, Evaluation& ev) { numericOperator(TokModInverse, ev); }
-void tokNegate(Runtime&, Evaluation& ev) { negate(ev); }
-void tokIntDivide(Runtime&, Evaluation& ev) { numericOperator(TokIntDivide, ev); }
-void tokCharAt(Runtime&, Evaluation& ev) { charAt(ev); }
+void tokAnd(Runtime&, Evaluation& ev) {
+  numericOperator(TokAnd, ev);
+}
+void tokOr(Runtime&, Evaluation& ev) {
+  numericOperator(TokOr, ev);
+}
+void tokXor(Runtime&, Evaluation& ev) {
+  numericOperator(TokXor, ev);
+}
+void tokNot(Runtime&, Evaluation& ev) {
+  complement(ev);
+}
+void tokAdd(Runtime& rt, Evaluation& ev) {
+  additive(TokAdd, rt, ev);
+}
+void tokSubtract(Runtime& rt, Evaluation& ev) {
+  additive(TokSubtract, rt, ev);
+}
+void tokMultiply(Runtime& rt, Evaluation& ev) {
+  additive(TokMultiply, rt, ev);
+}
+void tokDivide(Runtime&, Evaluation& ev) {
+  numericOperator(TokDivide, ev);
+}
+void tokPower(Runtime&, Evaluation& ev) {
+  numericOperator(TokPower, ev);
+}
+void tokModulo(Runtime&, Evaluation& ev) {
+  numericOperator(TokModulo, ev);
+}
+void tokEqual(Runtime&, Evaluation& ev) {
+  compare(TokEqual, ev);
+}
+void tokNotEqual(Runtime&, Evaluation& ev) {
+  compare(TokNotEqual, ev);
+}
+void tokGreater(Runtime&, Evaluation& ev) {
+  compare(TokGreater, ev);
+}
+void tokLess(Runtime&, Evaluation& ev) {
+  compare(TokLess, ev);
+}
+void tokGreaterEqual(Runtime&, Evaluation& ev) {
+  compare(TokGreaterEqual, ev);
+}
+void tokLessEqual(Runtime&, Evaluation& ev) {
+  compare(TokLessEqual, ev);
+}
+void tokShiftLeft(Runtime&, Evaluation& ev) {
+  numericOperator(TokShiftLeft, ev);
+}
+void tokShiftRight(Runtime&, Evaluation& ev) {
+  numericOperator(TokShiftRight, ev);
+}
+void tokModInverse(Runtime&, Evaluation& ev) {
+  numericOperator(TokModInverse, ev);
+}
+void tokNegate(Runtime&, Evaluation& ev) {
+  negate(ev);
+}
+void tokIntDivide(Runtime&, Evaluation& ev) {
+  numericOperator(TokIntDivide, ev);
+}
+void tokCharAt(Runtime&, Evaluation& ev) {
+  charAt(ev);
+}
 
 // The main loop keeps the cursor in a CursorScope. Every token with a
 // handler of its own runs through callOut, because handlers read their

@@ -6,10 +6,10 @@
 #include <new>
 #include <string>
 
-#include "exec/dispatch.h"
 #include "core/opcodes.h"
 #include "core/runtime.h"
 #include "core/work_budget.h"
+#include "exec/dispatch.h"
 
 namespace carrier {
 
@@ -37,7 +37,9 @@ class StringSlots {
   }
 
  private:
-  std::string* slot(int index) { return std::launder(reinterpret_cast<std::string*>(raw_)) + index; }
+  std::string* slot(int index) {
+    return std::launder(reinterpret_cast<std::string*>(raw_)) + index;
+  }
   alignas(std::string) unsigned char raw_[kCount * sizeof(std::string)];
   int built_ = 0;
 };
@@ -53,7 +55,7 @@ struct Evaluation {
   uint8_t kind = kStringResult;  // the kind of the value produced last
   double* numberOut = nullptr;   // the caller's outputs
   std::string* textOut = nullptr;
-  Runtime* runtime = nullptr;    // charged for the strings pushed (core/work_budget.h)
+  Runtime* runtime = nullptr;  // charged for the strings pushed (core/work_budget.h)
 
   // A push beyond the 8 slots (outside the format) is dropped.
   void pushNumber(double value) {

@@ -9,8 +9,8 @@
 namespace carrier {
 namespace {
 
-constexpr uint8_t kFieldForm = 1;         // the byte after TokRecordField's record number
-constexpr uint8_t kSingleRecordForm = 37; // TokRecordSize of a single record
+constexpr uint8_t kFieldForm = 1;          // the byte after TokRecordField's record number
+constexpr uint8_t kSingleRecordForm = 37;  // TokRecordSize of a single record
 constexpr uint8_t kFieldFixString = 8;
 constexpr uint8_t kElementFieldBias = 13;
 

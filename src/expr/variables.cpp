@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "expr/convert.h"
 #include "core/numeric.h"
 #include "core/tokens.h"
+#include "expr/convert.h"
 #include "support/errors.h"
 
 namespace carrier {
@@ -92,8 +92,8 @@ void pushScalar(Runtime& rt, Evaluation& ev, const ScalarStores& scope, uint8_t 
     case TypeDword:
     case TypeSingle:
     case TypeDouble:
-      ev.pushNumber(loadNumber(scope.numeric[type], type,
-                               static_cast<int64_t>(variable) * kValueSize[type]));
+      ev.pushNumber(
+          loadNumber(scope.numeric[type], type, static_cast<int64_t>(variable) * kValueSize[type]));
       break;
     case TypeString:
       if (static_cast<uint64_t>(variable) >= scope.strings.size()) stringListIndexError(variable);
@@ -103,9 +103,7 @@ void pushScalar(Runtime& rt, Evaluation& ev, const ScalarStores& scope, uint8_t 
       if (static_cast<uint64_t>(variable) >= scope.fixStrings.size()) listIndexError(variable);
       ev.pushString(scope.fixStrings[variable].read());
       break;
-    case TypeVariant:
-      pushVariant(rt, ev, variantCell(rt.stores, variable));
-      break;
+    case TypeVariant: pushVariant(rt, ev, variantCell(rt.stores, variable)); break;
     default: break;
   }
 }
@@ -129,7 +127,9 @@ void pushElement(Runtime& rt, Evaluation& ev, uint8_t type, int32_t position) {
   }
 }
 
-uint8_t evaluateOperand(Runtime& rt) { return evaluateOperandInline(rt); }
+uint8_t evaluateOperand(Runtime& rt) {
+  return evaluateOperandInline(rt);
+}
 
 void tokVariable(Runtime& rt, Evaluation& ev) {
   auto [type, variable] = readTypedNumber(rt.code);
@@ -146,8 +146,8 @@ void tokLocal(Runtime& rt, Evaluation& ev) {
   if (type >= TypeVariant) return;  // there are no local variants
   const CallFrame& frame = currentFrame(rt);
   if (isNumericType(type)) [[likely]] {
-    ev.pushNumber(loadNumber(frame.numeric[type], type,
-                             static_cast<int64_t>(variable) * kValueSize[type]));
+    ev.pushNumber(
+        loadNumber(frame.numeric[type], type, static_cast<int64_t>(variable) * kValueSize[type]));
     return;
   }
   pushScalar(rt, ev, frame, type, variable);

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "core/stores.h"
+#include "core/tokens.h"
 #include "expr/evaluator.h"
 #include "expr/literals.h"
-#include "core/tokens.h"
 
 namespace carrier {
 
@@ -62,8 +62,8 @@ inline int simpleOperandLength(const Runtime& rt, const uint8_t* bytes, const ui
       }
       int16_t variable;
       std::memcpy(&variable, bytes + 2, 2);
-      value = loadNumber(scope->numeric[type], type,
-                         static_cast<int64_t>(variable) * kValueSize[type]);
+      value =
+          loadNumber(scope->numeric[type], type, static_cast<int64_t>(variable) * kValueSize[type]);
       return 5;
     }
     case TokLiteral: {
@@ -88,8 +88,8 @@ inline const uint8_t* simpleElementAddress(Runtime& rt, uint8_t type, int32_t ar
                                            const uint8_t* bytes, const uint8_t* end,
                                            int32_t& position) {
   constexpr int kWords = ArrayDescriptor::kMaxDimensions;
-  if (static_cast<uint32_t>(array) >= static_cast<uint32_t>(Stores::kArraysPerType) ||
-      bytes >= end) [[unlikely]]
+  if (static_cast<uint32_t>(array) >= static_cast<uint32_t>(Stores::kArraysPerType) || bytes >= end)
+      [[unlikely]]
     return nullptr;
   int count = bytes[0];
   if (count > kWords) [[unlikely]]

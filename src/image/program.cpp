@@ -7,10 +7,10 @@
 #include "exec/events.h"
 #include "exec/executor.h"
 #include "platform/files.h"
-#include "support/errors.h"
 #include "platform/printer.h"
-#include "statements/system.h"
 #include "platform/terminal/console_host.h"
+#include "statements/system.h"
+#include "support/errors.h"
 
 namespace carrier {
 namespace {
@@ -76,8 +76,7 @@ bool loadPayload(Runtime& rt, std::vector<uint8_t> payload) {
   }
   image.resourceCount = 0;
   while (tag == kResourceTag) {
-    if (image.resourceCount == ProgramImage::kMaxResources)
-      raiseError(ErrorText::TooManyResources);
+    if (image.resourceCount == ProgramImage::kMaxResources) raiseError(ErrorText::TooManyResources);
     image.resourceTable[image.resourceCount++] = static_cast<int32_t>(code.position());
     int32_t length = code.readInt();
     code.skip(length);
@@ -128,7 +127,8 @@ int runLoadedProgram(Runtime& rt, bool runMainStream, const ErrorPlaces* places)
 int runProgramFile(Runtime& rt, const std::string& path, const ErrorPlaces* places) {
   // CARRIER_UNSAFE_MEMORY=1 lets raw writes reach memory the program got
   // from elsewhere (a library's buffers), at the risk of the engine's own.
-  if (const char* unsafe = std::getenv("CARRIER_UNSAFE_MEMORY"); unsafe && std::string(unsafe) == "1")
+  if (const char* unsafe = std::getenv("CARRIER_UNSAFE_MEMORY");
+      unsafe && std::string(unsafe) == "1")
     rt.system.memory.allowForeignWrites(true);
   std::vector<uint8_t> payload;
   bool runMainStream = false;

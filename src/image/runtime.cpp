@@ -6,17 +6,17 @@
 #include <cstring>
 
 #include "console/crt.h"
-#include "exec/blocks.h"
 #include "core/program_memory.h"
 #include "data/stream.h"
-#include "objects/object_tables.h"
-#include "objects/win32_records.h"
+#include "exec/blocks.h"
 #include "exec/external_calls.h"
 #include "exec/object_access.h"
 #include "external/unavailable_calls.h"
 #include "objects/application.h"
 #include "objects/event_state.h"
+#include "objects/object_tables.h"
 #include "objects/table_object_access.h"
+#include "objects/win32_records.h"
 #include "platform/audio.h"
 #include "platform/automation.h"
 #include "platform/handles.h"
@@ -86,7 +86,9 @@ Runtime::~Runtime() {
   windows.reset();
 }
 
-void Runtime::flushOutput() { console.flush(); }
+void Runtime::flushOutput() {
+  console.flush();
+}
 
 WindowSystem& Runtime::windowSystem() {
   if (windows == nullptr) windows = makeConsoleWindowSystem();

@@ -20,13 +20,13 @@
 #include <optional>
 #include <string>
 
+#include "core/object_kinds.h"
 #include "core/runtime.h"
 #include "core/stores.h"
 #include "expr/evaluator.h"
 #include "objects/event_state.h"
 #include "objects/members.h"
 #include "objects/object_instance.h"
-#include "core/object_kinds.h"
 #include "objects/object_tables.h"
 #include "objects/socket_record.h"
 #include "platform/handles.h"
@@ -145,7 +145,8 @@ int32_t connectTo(Runtime& rt, SocketRecord& record, int32_t family, const std::
                                   word(record, SocketRecord::kProtocol), rules);
   word(record, SocketRecord::kHandle) = handle;
   if (notify != 0 && handle != kFailure)
-    sockets.notifyAsync(handle, notify, static_cast<uint32_t>(word(record, SocketRecord::kNotifyMessage)),
+    sockets.notifyAsync(handle, notify,
+                        static_cast<uint32_t>(word(record, SocketRecord::kNotifyMessage)),
                         word(record, SocketRecord::kNotifyEvents));
   if (!port) return kFailure;
   rt.flushOutput();

@@ -3,12 +3,12 @@
 // member table and factory slot in with one line in kRegistrations.
 #include <array>
 
+#include "core/object_kinds.h"
 #include "data/stream_members.h"
 #include "data/string_list_members.h"
 #include "net/socket_members.h"
-#include "core/object_kinds.h"
-#include "objects/forms.h"
 #include "objects/application.h"
+#include "objects/forms.h"
 #include "objects/timer_members.h"
 #include "objects/win32_records.h"
 
@@ -32,14 +32,14 @@ using KindArray = std::array<ObjectKindInfo, 256>;
 constexpr KindArray makeKinds() {
   KindArray kinds{};
 #define CARRIER_KIND_ROW(kindCode, kindName, kindStore, kindDeclaration, kindArrays, kindReserve, \
-                         kindTag, kindArgument)                                                  \
-  kinds[kindCode] = ObjectKindInfo{.code = kindCode,                                            \
-                                   .name = #kindName,                                           \
-                                   .store = KindStore::kindStore,                               \
-                                   .declaration = KindDeclaration::kindDeclaration,             \
-                                   .arrays = kindArrays,                                        \
-                                   .reserve = kindReserve,                                      \
-                                   .carriesTag = kindTag,                                       \
+                         kindTag, kindArgument)                                                   \
+  kinds[kindCode] = ObjectKindInfo{.code = kindCode,                                              \
+                                   .name = #kindName,                                             \
+                                   .store = KindStore::kindStore,                                 \
+                                   .declaration = KindDeclaration::kindDeclaration,               \
+                                   .arrays = kindArrays,                                          \
+                                   .reserve = kindReserve,                                        \
+                                   .carriesTag = kindTag,                                         \
                                    .argument = kindArgument};
   CARRIER_OBJECT_KINDS(CARRIER_KIND_ROW)
 #undef CARRIER_KIND_ROW
@@ -58,7 +58,8 @@ constexpr bool registrationsValid() {
     if (kKinds[kRegistrations[k].code].name == nullptr) return false;
     for (size_t j = 0; j < k; ++j)
       if (kRegistrations[j].code == kRegistrations[k].code) return false;
-    if (kRegistrations[k].create != nullptr && kKinds[kRegistrations[k].code].store != KindStore::Table)
+    if (kRegistrations[k].create != nullptr &&
+        kKinds[kRegistrations[k].code].store != KindStore::Table)
       return false;
   }
   return true;

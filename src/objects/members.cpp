@@ -85,8 +85,12 @@ double memberNumber(Runtime& rt) {
   return rt.scratch.number;
 }
 
-int32_t memberRounded(Runtime& rt) { return roundToInt(memberNumber(rt)); }
+int32_t memberRounded(Runtime& rt) {
+  return roundToInt(memberNumber(rt));
+}
 
-int32_t memberTruncated(Runtime& rt) { return truncToInt(memberNumber(rt)); }
+int32_t memberTruncated(Runtime& rt) {
+  return truncToInt(memberNumber(rt));
+}
 
 }  // namespace carrier

@@ -64,7 +64,9 @@ void forEachArgument(Runtime& rt, Each each) {
 }
 
 // One operand byte that the member reads and does not look at.
-inline void skipByte(Runtime& rt) { rt.code.readByte(); }
+inline void skipByte(Runtime& rt) {
+  rt.code.readByte();
+}
 
 // Operand readers of the members: the next expression's text or number,
 // the number rounded (value forms) or truncated (statement forms).

@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
+#include "core/object_kinds.h"
+#include "core/runtime.h"
 #include "data/collation.h"
 #include "data/stream.h"
 #include "exec/calls.h"
 #include "exec/records.h"
-#include "core/runtime.h"
 #include "objects/form_events.h"
 #include "objects/object_instance.h"
-#include "core/object_kinds.h"
 #include "objects/socket_record.h"
 #include "objects/win32_records.h"
 #include "platform/memory.h"
@@ -27,14 +27,17 @@ constexpr int64_t kObjectCost = 256;
 // Windows' default image base, for a build whose image lies above 2 GiB.
 constexpr int32_t kDefaultImageBase = 0x00400000;
 
-int64_t nonNegative(int64_t value) { return value > 0 ? value : 0; }
+int64_t nonNegative(int64_t value) {
+  return value > 0 ? value : 0;
+}
 
 // One new object of a table kind at the end of its table, with the kind's
 // creation defaults.
 ObjectInstance* appendNewObject(Runtime& rt, const ObjectKindInfo& info, ObjectTable& table) {
   auto index = static_cast<int32_t>(table.entries.size());
-  std::unique_ptr<ObjectInstance> object =
-      info.create != nullptr ? info.create(rt, index) : std::make_unique<PlaceholderObject>(info.code);
+  std::unique_ptr<ObjectInstance> object = info.create != nullptr
+                                               ? info.create(rt, index)
+                                               : std::make_unique<PlaceholderObject>(info.code);
   if (info.carriesTag) object->tag = index;
   ObjectInstance* kept = rt.objects.keep(std::move(object));
   table.entries.push_back(kept);
@@ -201,7 +204,8 @@ void checkFixedIndex(int32_t index) {
 ArrayDescriptor objectArrayDescriptor(Runtime& rt, uint8_t kind, int32_t array) {
   if (arrayKind(kind) == nullptr) return ArrayDescriptor{};
   checkArrayNumber(array);
-  const std::unique_ptr<ArrayDescriptor>& d = rt.objects.table(kind)->arrays[static_cast<size_t>(array)];
+  const std::unique_ptr<ArrayDescriptor>& d =
+      rt.objects.table(kind)->arrays[static_cast<size_t>(array)];
   return d ? *d : ArrayDescriptor{};
 }
 
@@ -233,6 +237,8 @@ int32_t moduleInstanceHandle() {
   return kDefaultImageBase;
 }
 
-void invalidCast() { raiseError(ErrorText::InvalidCast); }
+void invalidCast() {
+  raiseError(ErrorText::InvalidCast);
+}
 
 }  // namespace carrier

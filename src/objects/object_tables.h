@@ -35,7 +35,7 @@ struct ObjectTable {
 
 class ObjectTables {
  public:
-  static constexpr int kFixedEntries = 51;        // indices 0..50 of the fixed tables
+  static constexpr int kFixedEntries = 51;         // indices 0..50 of the fixed tables
   static constexpr int kStreamBufferSize = 32768;  // StreamBuffer
 
   ObjectTables();

@@ -12,15 +12,15 @@ class Runtime;
 
 struct SocketRecord {
   // Word numbers, from 0.
-  static constexpr int kTransferCount = 1;       // bytes moved by the last transfer, -1 on error
-  static constexpr int kHandle = 2;              // handle of the last server open or connect
-  static constexpr int kAddressFamily = 3;       // default 2 (AF_INET)
-  static constexpr int kSocketType = 4;          // default 1 (SOCK_STREAM)
-  static constexpr int kProtocol = 5;            // default 0
-  static constexpr int kNotifyMessage = 6;       // 1025 or above: asynchronous notification
-  static constexpr int kNotifyEvents = 7;        // FD_ event mask, default 16 (connect)
-  static constexpr int kNotifyForm = 8;          // the form that receives notifications
-  static constexpr int kUserValue = 9;           // the program's own value
+  static constexpr int kTransferCount = 1;  // bytes moved by the last transfer, -1 on error
+  static constexpr int kHandle = 2;         // handle of the last server open or connect
+  static constexpr int kAddressFamily = 3;  // default 2 (AF_INET)
+  static constexpr int kSocketType = 4;     // default 1 (SOCK_STREAM)
+  static constexpr int kProtocol = 5;       // default 0
+  static constexpr int kNotifyMessage = 6;  // 1025 or above: asynchronous notification
+  static constexpr int kNotifyEvents = 7;   // FD_ event mask, default 16 (connect)
+  static constexpr int kNotifyForm = 8;     // the form that receives notifications
+  static constexpr int kUserValue = 9;      // the program's own value
 
   // The words of a freshly declared record: words 1, 3, 4, 5, 6 and 7 set,
   // the others 0.

@@ -23,7 +23,9 @@ NotifyIconRecord& notifyIconRecord(Runtime& rt, int32_t index) {
   return rt.objects.notifyIcons[static_cast<size_t>(index)];
 }
 
-int32_t rectRecordAddress(Runtime& rt, int32_t index) { return programAddress(&rectRecord(rt, index)); }
+int32_t rectRecordAddress(Runtime& rt, int32_t index) {
+  return programAddress(&rectRecord(rt, index));
+}
 
 int32_t notifyIconRecordAddress(Runtime& rt, int32_t index) {
   return programAddress(&notifyIconRecord(rt, index));
@@ -81,7 +83,9 @@ void writeTip(Runtime& rt, int32_t index) {
   record.tip[length] = '\0';
 }
 
-void readSize(Runtime& rt, Evaluation& ev, int32_t index) { ev.pushNumber(notifyIconRecord(rt, index).size); }
+void readSize(Runtime& rt, Evaluation& ev, int32_t index) {
+  ev.pushNumber(notifyIconRecord(rt, index).size);
+}
 
 constexpr MemberRow kRectRows[] = {
     rectRow<&RectRecord::left>(0, "left"),
@@ -97,7 +101,11 @@ constexpr MemberRow kNotifyRows[] = {
     notifyRow<&NotifyIconRecord::flags>(3, "flags"),
     notifyRow<&NotifyIconRecord::callbackMessage>(4, "callback message"),
     notifyRow<&NotifyIconRecord::icon>(5, "icon handle"),
-    {.code = 6, .name = "tip text", .read = readTip, .readOperands = "", .write = writeTip,
+    {.code = 6,
+     .name = "tip text",
+     .read = readTip,
+     .readOperands = "",
+     .write = writeTip,
      .writeOperands = "E"},
 };
 

@@ -111,7 +111,9 @@ int32_t programAddress(const void* pointer, int64_t offset) {
   return static_cast<int32_t>(value);
 }
 
-void returnFreedMemory() { ::malloc_trim(0); }
+void returnFreedMemory() {
+  ::malloc_trim(0);
+}
 
 bool CheckedMemory::insideHeap(uint64_t address, uint64_t count) {
   if (kSanitized) return false;
@@ -172,8 +174,7 @@ std::optional<uint64_t> CheckedMemory::firstUnwritable(uint64_t address, uint64_
   if (writesRefused_) return address;
   if (visible_ != nullptr && !foreignWrites_) {
     // Memory of the program's own stores is live and writable.
-    if (visible_->covers(address, count) || (probe_ && probe_(address, count)))
-      return std::nullopt;
+    if (visible_->covers(address, count) || (probe_ && probe_(address, count))) return std::nullopt;
     return visible_->firstUncovered(address, count);
   }
   if (insideHeap(address, count)) return std::nullopt;

@@ -80,10 +80,10 @@ class CheckedMemory {
   // True when the range lies inside the engine's heap (readable and writable).
   bool insideHeap(uint64_t address, uint64_t count);
 
-  uint64_t heapStart_ = 0;   // start of the heap, found once; 0 until then
-  bool heapLooked_ = false;  // true once the heap's start is known
-  bool writesRefused_ = false;  // every write raises
-  bool foreignWrites_ = false;  // the map does not limit writes
+  uint64_t heapStart_ = 0;                  // start of the heap, found once; 0 until then
+  bool heapLooked_ = false;                 // true once the heap's start is known
+  bool writesRefused_ = false;              // every write raises
+  bool foreignWrites_ = false;              // the map does not limit writes
   const VisibleMemory* visible_ = nullptr;  // where writes may go; null: anywhere writable
   Probe probe_;                             // the stores the map does not list
 };

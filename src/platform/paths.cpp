@@ -1,13 +1,12 @@
 #include "platform/paths.h"
 
-#include <climits>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <set>
 
@@ -176,7 +175,9 @@ std::string confined(const std::string& path, const std::string& root) {
 
 }  // namespace
 
-void confinePathsTo(const std::string& root) { confinementRoot() = root; }
+void confinePathsTo(const std::string& root) {
+  confinementRoot() = root;
+}
 
 std::string hostPath(std::string_view path) {
   path = path.substr(0, path.find('\0'));

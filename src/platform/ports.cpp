@@ -16,7 +16,9 @@ uint64_t nowNanoseconds() {
 // Access modes of a timer control byte (bits 4 and 5).
 constexpr uint8_t kLatch = 0, kLowOnly = 1, kHighOnly = 2, kLowThenHigh = 3;
 
-uint8_t accessMode(uint8_t control) { return (control >> 4) & 3; }
+uint8_t accessMode(uint8_t control) {
+  return (control >> 4) & 3;
+}
 
 }  // namespace
 
@@ -50,7 +52,10 @@ uint8_t PortSpace::inByte(uint16_t port) {
         haveLatch_ = false;
       } else {
         value = static_cast<uint8_t>(count);
-        if (mode == kLowThenHigh) readHigh_ = true; else haveLatch_ = false;
+        if (mode == kLowThenHigh)
+          readHigh_ = true;
+        else
+          haveLatch_ = false;
       }
       return value;
     }

@@ -59,7 +59,7 @@ class PortSpace {
   bool readHigh_ = false;       // the next data read gives the high byte
   uint16_t latched_ = 0;        // a latched count
   bool haveLatch_ = false;
-  uint64_t loadedAt_ = 0;       // when the count was loaded (ns)
+  uint64_t loadedAt_ = 0;  // when the count was loaded (ns)
   bool sounding_ = false;
   double hertz_ = 0;
 };

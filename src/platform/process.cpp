@@ -83,8 +83,8 @@ bool hasWindowsSuffix(std::string_view name) {
 void prepareSignals(posix_spawnattr_t& attributes) {
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD,
-                  SIGALRM, SIGUSR1, SIGUSR2, SIGWINCH, SIGCONT})
+  for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU,
+                  SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2, SIGWINCH, SIGCONT})
     sigaddset(&defaults, sig);
   sigset_t none;
   sigemptyset(&none);
@@ -144,7 +144,9 @@ std::string findProgram(std::string_view name) {
   return {};
 }
 
-int processId() { return static_cast<int>(::getpid()); }
+int processId() {
+  return static_cast<int>(::getpid());
+}
 
 void setEnvironmentVariable(const std::string& name, const std::string& value) {
   ::setenv(name.c_str(), value.c_str(), 1);

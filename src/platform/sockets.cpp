@@ -389,9 +389,9 @@ void Sockets::postEvent(int32_t handle, AsyncSelect& async, int32_t event, int e
   async.armed &= ~event;
   if ((async.mask & event) == 0 || pump_ == nullptr) return;
   int32_t code = windowsSocketError(error);
-  pump_->post(WindowMessage{async.window, async.message, handle,
-                            static_cast<int32_t>(static_cast<uint32_t>(event) |
-                                                 (static_cast<uint32_t>(code) << 16))});
+  pump_->post(WindowMessage{
+      async.window, async.message, handle,
+      static_cast<int32_t>(static_cast<uint32_t>(event) | (static_cast<uint32_t>(code) << 16))});
 }
 
 void Sockets::rearm(int32_t handle, int32_t event) {
@@ -427,7 +427,8 @@ void Sockets::updateWatch(int32_t handle) {
   async.watch = 0;
   async.watched = events;
   if (events != 0)
-    async.watch = pump_->watch(fd, events, [this, handle](int, uint32_t ready) { onReady(handle, ready); });
+    async.watch =
+        pump_->watch(fd, events, [this, handle](int, uint32_t ready) { onReady(handle, ready); });
 }
 
 void Sockets::onReady(int32_t handle, uint32_t ready) {

@@ -159,12 +159,12 @@ class Sockets {
   struct AsyncSelect {
     int32_t window = 0;
     uint32_t message = 0;
-    int32_t mask = 0;     // the events the program asked for
-    int32_t armed = 0;    // events that post at their next occurrence
+    int32_t mask = 0;   // the events the program asked for
+    int32_t armed = 0;  // events that post at their next occurrence
     bool connecting = false;
-    bool ended = false;   // the connection ended or failed: nothing more to watch
-    int32_t watch = 0;    // the pump watch, 0 while none
-    uint32_t watched = 0; // the watch's events
+    bool ended = false;    // the connection ended or failed: nothing more to watch
+    int32_t watch = 0;     // the pump watch, 0 while none
+    uint32_t watched = 0;  // the watch's events
   };
 
   const Entry* find(int32_t handle);

@@ -14,9 +14,13 @@ bool FdSink::writeBytes(const char* data, size_t size) {
   return !writeAll(fd_, data, size).failed();
 }
 
-bool FdSink::isTerminal() const { return isTerminalFd(fd_); }
+bool FdSink::isTerminal() const {
+  return isTerminalFd(fd_);
+}
 
-long FdSource::readBytes(char* data, size_t size) { return readSome(fd_, data, size); }
+long FdSource::readBytes(char* data, size_t size) {
+  return readSome(fd_, data, size);
+}
 
 bool FdSource::ready() {
   pollfd p{fd_, POLLIN, 0};

@@ -58,7 +58,6 @@ class ConsoleWindowSystem final : public WindowSystem {
 
 }  // namespace
 
-
 std::unique_ptr<WindowSystem> makeConsoleWindowSystem() {
   return std::make_unique<ConsoleWindowSystem>();
 }

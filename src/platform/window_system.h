@@ -7,9 +7,9 @@
 #pragma once
 
 #include <algorithm>
-#include <iterator>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -106,7 +106,14 @@ struct ScreenPoint {
 };
 
 // What an MDI frame does with its children.
-enum class MdiArrange : uint8_t { Cascade, TileHorizontal, TileVertical, ArrangeIcons, Next, Previous };
+enum class MdiArrange : uint8_t {
+  Cascade,
+  TileHorizontal,
+  TileVertical,
+  ArrangeIcons,
+  Next,
+  Previous
+};
 
 class WindowSystem {
  public:

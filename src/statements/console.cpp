@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "console/crt.h"
-#include "expr/evaluator.h"
 #include "core/numeric.h"
+#include "expr/evaluator.h"
 #include "platform/process.h"
 
 namespace carrier {
@@ -18,8 +18,12 @@ int32_t truncatedOperand(Runtime& rt) {
   return truncToInt(rt.scratch.number);
 }
 
-uint8_t byteOperand(Runtime& rt) { return static_cast<uint8_t>(truncatedOperand(rt)); }
-uint16_t wordOperand(Runtime& rt) { return static_cast<uint16_t>(truncatedOperand(rt)); }
+uint8_t byteOperand(Runtime& rt) {
+  return static_cast<uint8_t>(truncatedOperand(rt));
+}
+uint16_t wordOperand(Runtime& rt) {
+  return static_cast<uint16_t>(truncatedOperand(rt));
+}
 
 }  // namespace
 
@@ -56,7 +60,9 @@ void execMoveCursor(Runtime& rt) {
   }
 }
 
-void execClearScreen(Runtime& rt) { ConClear(rt); }
+void execClearScreen(Runtime& rt) {
+  ConClear(rt);
+}
 
 void execConsoleTitle(Runtime& rt) {
   evaluateScratch(rt);
@@ -90,7 +96,9 @@ void execPokePage(Runtime& rt) {
     ConPokeScreen(rt, offset, value);
 }
 
-void execRawKeys(Runtime& rt) { rt.crt.rawKeyMode = rt.code.readByte(); }
+void execRawKeys(Runtime& rt) {
+  rt.crt.rawKeyMode = rt.code.readByte();
+}
 
 int64_t toneMilliseconds(int32_t ticks) {
   int64_t ms = int64_t{ticks} * 1000 / 18;

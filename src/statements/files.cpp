@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "expr/evaluator.h"
 #include "core/numeric.h"
+#include "expr/evaluator.h"
 #include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -74,8 +74,7 @@ void execSaveResource(Runtime& rt) {
   // old file as it was.
   switch (replaceFile(hostPath(name), code.data() + body, static_cast<size_t>(length))) {
     case ReplaceResult::Replaced: return;
-    case ReplaceResult::CannotCreate:
-      raiseError(ErrorText::CannotCreateFile, name);
+    case ReplaceResult::CannotCreate: raiseError(ErrorText::CannotCreateFile, name);
     case ReplaceResult::WriteFailed: raiseError(ErrorText::WriteError);
   }
 }

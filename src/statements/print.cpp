@@ -1,12 +1,12 @@
 #include <cmath>
 
 #include "console/crt.h"
+#include "core/numeric.h"
 #include "expr/convert.h"
 #include "expr/evaluator.h"
-#include "core/numeric.h"
-#include "statements/output.h"
 #include "platform/printer.h"
 #include "platform/terminal/console_host.h"
+#include "statements/output.h"
 
 namespace carrier {
 namespace {
@@ -14,8 +14,12 @@ namespace {
 constexpr uint8_t kStayOnLine = 11;
 constexpr const char* kLineEnd = "\r\n";
 
-bool isWhole(double value) { return std::isfinite(value) && std::trunc(value) == value; }
-bool fitsInt(double value) { return value >= -2147483648.0 && value <= 2147483647.0; }
+bool isWhole(double value) {
+  return std::isfinite(value) && std::trunc(value) == value;
+}
+bool fitsInt(double value) {
+  return value >= -2147483648.0 && value <= 2147483647.0;
+}
 
 // The value of the statement's expression as print text.
 std::string evaluatePrinted(Runtime& rt) {

@@ -18,8 +18,12 @@ void storeValue(Runtime& rt, EvalResult& target) {
 
 }  // namespace
 
-void execStoreValueA(Runtime& rt) { storeValue(rt, rt.valueA); }
-void execStoreValueB(Runtime& rt) { storeValue(rt, rt.valueB); }
+void execStoreValueA(Runtime& rt) {
+  storeValue(rt, rt.valueA);
+}
+void execStoreValueB(Runtime& rt) {
+  storeValue(rt, rt.valueB);
+}
 
 void execRestoreData(Runtime& rt) {
   int32_t offset = rt.code.readInt();

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
-#include "expr/evaluator.h"
 #include "core/numeric.h"
 #include "core/work_budget.h"
+#include "expr/evaluator.h"
 #include "expr/variables.h"
 
 namespace carrier {
@@ -156,7 +156,9 @@ struct NumericStore {
   T valueAt(int64_t at) const { return load(at); }
   void put(int64_t at, T value) { store(at, value); }
   void copy(int64_t to, int64_t from) { store(to, load(from)); }
-  bool belongsLeft(int64_t at, T pivot) const { return belongsLeftOf<T, Descending>(load(at), pivot); }
+  bool belongsLeft(int64_t at, T pivot) const {
+    return belongsLeftOf<T, Descending>(load(at), pivot);
+  }
   // Nothing is less or greater than a NaN; a pivot equal to the floor
   // splits the rest of the range exactly as the floor did.
   bool findsNothingLeftOf(int64_t at, const T* floor) const {

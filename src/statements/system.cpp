@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 
+#include "core/numeric.h"
 #include "core/runtime.h"
 #include "core/work_budget.h"
 #include "expr/evaluator.h"
-#include "core/numeric.h"
+#include "platform/ports.h"
 #include "platform/process.h"
 #include "support/errors.h"
-#include "platform/ports.h"
 
 namespace carrier {
 namespace {

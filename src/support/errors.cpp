@@ -20,7 +20,9 @@ std::string EngineError::report() const {
   return std::string("Exception ") + className() + ": " + message_;
 }
 
-void raiseError(ErrorClass cls, std::string message) { throw EngineError(cls, std::move(message)); }
+void raiseError(ErrorClass cls, std::string message) {
+  throw EngineError(cls, std::move(message));
+}
 
 namespace error_text_detail {
 
@@ -72,24 +74,48 @@ EngineError fixedError(ErrorText text, std::initializer_list<Argument> arguments
 
 namespace errors {
 
-void ioError(int code) { raiseError(ErrorText::IoError, code); }
+void ioError(int code) {
+  raiseError(ErrorText::IoError, code);
+}
 void listIndex(int64_t index) {
   raiseError(ErrorClass::EStringListError, ErrorText::ListIndex, index);
 }
-void readError() { raiseError(ErrorText::ReadError); }
-void invalidOp() { raiseError(ErrorText::InvalidOp); }
-void zeroDivide() { raiseError(ErrorText::ZeroDivide); }
-void overflow() { raiseError(ErrorText::Overflow); }
-void divByZero() { raiseError(ErrorText::DivByZero); }
-void intOverflow() { raiseError(ErrorText::IntOverflow); }
-void invalidArgument() { raiseError(ErrorText::InvalidArgument); }
-void notAFloat(const std::string& text) { raiseError(ErrorText::NotAFloat, text); }
+void readError() {
+  raiseError(ErrorText::ReadError);
+}
+void invalidOp() {
+  raiseError(ErrorText::InvalidOp);
+}
+void zeroDivide() {
+  raiseError(ErrorText::ZeroDivide);
+}
+void overflow() {
+  raiseError(ErrorText::Overflow);
+}
+void divByZero() {
+  raiseError(ErrorText::DivByZero);
+}
+void intOverflow() {
+  raiseError(ErrorText::IntOverflow);
+}
+void invalidArgument() {
+  raiseError(ErrorText::InvalidArgument);
+}
+void notAFloat(const std::string& text) {
+  raiseError(ErrorText::NotAFloat, text);
+}
 void accessViolation(uint64_t address, bool write) {
   raiseError(ErrorText::AccessViolation, write ? "Write" : "Read", address & 0xFFFFFFFFu);
 }
-void privileged() { raiseError(ErrorText::Privileged); }
-void stackOverflow() { raiseError(ErrorText::StackOverflow); }
-void outOfMemory() { raiseError(ErrorText::OutOfMemory); }
+void privileged() {
+  raiseError(ErrorText::Privileged);
+}
+void stackOverflow() {
+  raiseError(ErrorText::StackOverflow);
+}
+void outOfMemory() {
+  raiseError(ErrorText::OutOfMemory);
+}
 
 }  // namespace errors
 }  // namespace carrier

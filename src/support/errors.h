@@ -8,9 +8,10 @@
 #include <exception>
 #include <initializer_list>
 #include <string>
-#include <vector>
 #include <string_view>
 #include <type_traits>
+#include <vector>
+
 #include "support/error_texts.h"
 
 namespace carrier {
@@ -126,7 +127,9 @@ inline constexpr TextRow kRows[] = {
 #undef CARRIER_ERROR_TEXT_ROW
 };
 
-constexpr const TextRow& row(ErrorText text) { return kRows[static_cast<size_t>(text)]; }
+constexpr const TextRow& row(ErrorText text) {
+  return kRows[static_cast<size_t>(text)];
+}
 
 // What a raise-site argument may fill: 'd' an integer (also for %X), 's' a text.
 template <typename T>
@@ -189,8 +192,7 @@ struct CheckedText {
 // One argument of a text, as formatFixedText reads it.
 struct Argument {
   template <typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-  Argument(T value)
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) Argument(T value)
       : isText(false), isSigned(std::is_signed_v<T>), bits(static_cast<uint64_t>(value)) {}
   Argument(std::string_view value) : isText(true), text(value) {}
   Argument(const std::string& value) : isText(true), text(value) {}

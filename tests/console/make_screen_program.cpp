@@ -29,13 +29,23 @@ Code colours(double fore, double back) {
   return Code().sub(SubConsoleColour).byte(1).expr(Code().num(fore)).byte(1).expr(Code().num(back));
 }
 Code moveTo(double column, double row) {
-  return Code().sub(SubMoveCursor).byte(1).expr(Code().num(row)).byte(1).expr(Code().num(column)).byte(kAbsent);
+  return Code()
+      .sub(SubMoveCursor)
+      .byte(1)
+      .expr(Code().num(row))
+      .byte(1)
+      .expr(Code().num(column))
+      .byte(kAbsent);
 }
 Code text(double column, double row, const std::string& s) {
   return Code().append(moveTo(column, row)).print(Code().str(s), false);
 }
-Code key() { return Code().tok(TokVariable).byte(TypeString).word(0); }
-Code keyIs(const std::string& s) { return Code().append(key()).str(s).tok(TokEqual); }
+Code key() {
+  return Code().tok(TokVariable).byte(TypeString).word(0);
+}
+Code keyIs(const std::string& s) {
+  return Code().append(key()).str(s).tok(TokEqual);
+}
 
 Code program() {
   Code c;
@@ -56,16 +66,24 @@ Code program() {
   c.append(jumpIfFalse(keyIs(""), "got"));
   c.sub(SubSleep).expr(Code().num(0.02)).append(jump("loop"));
   c.label("got");
-  c.append(jumpIfFalse(keyIs("\x1bH"), "notUp")).append(colours(10, 0)).append(text(1, 16, "UP pressed"));
+  c.append(jumpIfFalse(keyIs("\x1bH"), "notUp"))
+      .append(colours(10, 0))
+      .append(text(1, 16, "UP pressed"));
   c.append(jump("loop")).label("notUp");
-  c.append(jumpIfFalse(keyIs("\x1bP"), "notDown")).append(colours(10, 0)).append(text(1, 17, "DOWN pressed"));
+  c.append(jumpIfFalse(keyIs("\x1bP"), "notDown"))
+      .append(colours(10, 0))
+      .append(text(1, 17, "DOWN pressed"));
   c.append(jump("loop")).label("notDown");
-  c.append(jumpIfFalse(keyIs("\x1b;"), "notF1")).append(colours(12, 0)).append(text(1, 18, "F1 pressed"));
+  c.append(jumpIfFalse(keyIs("\x1b;"), "notF1"))
+      .append(colours(12, 0))
+      .append(text(1, 18, "F1 pressed"));
   c.append(jump("loop")).label("notF1");
   c.append(jumpIfFalse(keyIs("q"), "other"));
   c.append(colours(7, 0)).append(moveTo(1, 20)).print(Code().str("bye")).append(jump("end"));
   c.label("other");
-  c.append(colours(7, 0)).append(moveTo(1, 19)).print(Code().str("key: ").append(key()).tok(TokAdd), false);
+  c.append(colours(7, 0))
+      .append(moveTo(1, 19))
+      .print(Code().str("key: ").append(key()).tok(TokAdd), false);
   c.append(jump("loop"));
   c.label("end").byte(OpEndBlock).byte(0);
   return c;

@@ -4,7 +4,6 @@
 // emptied before each input so that relative file statements neither escape
 // nor pile up, and pauses that return at once (a program may ask to sleep
 // for hours; that is its right, but no use to a fuzzer).
-#include "platform/process_setup.h"
 #include "fuzz_harness.h"
 
 #include <dirent.h>
@@ -27,6 +26,7 @@
 #include "core/runtime.h"
 #include "image/program.h"
 #include "platform/paths.h"
+#include "platform/process_setup.h"
 #include "platform/stdio.h"
 #include "statements/system.h"
 #include "support/errors.h"
@@ -136,7 +136,7 @@ void fenceRuntime(Runtime& rt) {
   rt.stack.arm(threadStackEnd());
   rt.policy.allowProcesses = false;
   rt.policy.allowWindowSystem = false;  // a fuzzed modal form would wait for ever
-  rt.policy.endProcess = false;  // the application's terminate member ends the run only
+  rt.policy.endProcess = false;         // the application's terminate member ends the run only
   rt.policy.loopbackOnly = true;
   rt.policy.socketWaitMs = 0;  // blocking socket calls never wait
   rt.policy.socketLimit = 64;  // and a loop of server opens stays small

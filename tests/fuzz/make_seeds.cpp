@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/functions.h"
+#include "core/object_kinds.h"
 #include "core/opcodes.h"
 #include "core/tokens.h"
-#include "core/object_kinds.h"
 #include "image/program.h"
 #include "payload_builder.h"
 #include "support/errors.h"
@@ -29,7 +29,8 @@ int failures = 0;
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& payload) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
+  file.write(reinterpret_cast<const char*>(payload.data()),
+             static_cast<std::streamsize>(payload.size()));
   if (!file) {
     std::fprintf(stderr, "carrier_fuzz_seeds: cannot write %s\n", path.c_str());
     ++failures;
@@ -59,10 +60,11 @@ void builderSeeds() {
   // Every binary operator over numbers, nested a few levels.
   {
     Code statements;
-    const uint8_t operators[] = {TokAnd, TokOr, TokXor, TokAdd, TokSubtract, TokMultiply,
-                                 TokDivide, TokPower, TokModulo, TokEqual, TokNotEqual,
-                                 TokGreater, TokLess, TokGreaterEqual, TokLessEqual,
-                                 TokShiftLeft, TokShiftRight, TokModInverse, TokIntDivide};
+    const uint8_t operators[] = {TokAnd,        TokOr,           TokXor,       TokAdd,
+                                 TokSubtract,   TokMultiply,     TokDivide,    TokPower,
+                                 TokModulo,     TokEqual,        TokNotEqual,  TokGreater,
+                                 TokLess,       TokGreaterEqual, TokLessEqual, TokShiftLeft,
+                                 TokShiftRight, TokModInverse,   TokIntDivide};
     for (uint8_t op : operators) {
       Code inner = binary(Code().num(7.25), Code().lng(3), op);
       Code outer = binary(inner, binary(Code().lng(-2), Code().num(0.5), TokMultiply), op);
@@ -158,8 +160,20 @@ void builderSeeds() {
       statements.op(OpAssignGlobal).byte(type).word(1).expr(value);
       statements.print(Code().tok(TokVariable).byte(type).word(1));
     }
-    statements.sub(SubDeclare).byte(0).byte(3).expr(Code().lng(10)).byte(0).byte(11).byte(7).word(2);
-    statements.op(OpAssignGlobalElement).byte(7).word(2).byte(1).expr(Code().lng(3)).expr(Code().num(9));
+    statements.sub(SubDeclare)
+        .byte(0)
+        .byte(3)
+        .expr(Code().lng(10))
+        .byte(0)
+        .byte(11)
+        .byte(7)
+        .word(2);
+    statements.op(OpAssignGlobalElement)
+        .byte(7)
+        .word(2)
+        .byte(1)
+        .expr(Code().lng(3))
+        .expr(Code().num(9));
     statements.print(Code().tok(TokElement).byte(7).word(2).byte(1).expr(Code().lng(3)));
     write("builder-declarations", program(statements));
   }
@@ -203,7 +217,9 @@ void builderSeeds() {
 }
 
 // One-subscript list for element operands.
-Code oneSubscript(double index) { return Code().byte(1).expr(Code().num(index)); }
+Code oneSubscript(double index) {
+  return Code().byte(1).expr(Code().num(index));
+}
 
 // Seeds for the parts the builder's other seeds barely reach: string lists,
 // array sorting, the console screen (kept in memory when output is no
@@ -214,20 +230,24 @@ void reachSeeds() {
   {
     Code c;
     c.sub(SubDeclare).byte(0).byte(1).byte(KindStringList).word(0);
-    auto setList = [&](uint8_t member) { return Code().op(OpSetMember).byte(KindStringList).word(0).byte(member); };
-    auto listValue = [&](uint8_t member) { return Code().tok(TokMember).byte(KindStringList).word(0).byte(member); };
+    auto setList = [&](uint8_t member) {
+      return Code().op(OpSetMember).byte(KindStringList).word(0).byte(member);
+    };
+    auto listValue = [&](uint8_t member) {
+      return Code().tok(TokMember).byte(KindStringList).word(0).byte(member);
+    };
     Code add = setList(4).byte(0);
     const char* words[] = {"pear", "Apple", "fig", "banana", "apple"};
     for (int k = 0; k < 5; ++k) add.expr(Code().str(words[k])).byte(k == 4 ? kAbsent : 0);
     c.append(add);
-    c.print(listValue(1));                              // count
-    c.append(setList(9).byte(0));                       // sort
-    c.print(listValue(11));                             // text
-    c.print(Code().append(listValue(7)).expr(Code().str("FIG")));  // index of
-    c.append(setList(2).expr(Code().num(1)));          // sorted
+    c.print(listValue(1));                                              // count
+    c.append(setList(9).byte(0));                                       // sort
+    c.print(listValue(11));                                             // text
+    c.print(Code().append(listValue(7)).expr(Code().str("FIG")));       // index of
+    c.append(setList(2).expr(Code().num(1)));                           // sorted
     c.append(setList(11).expr(Code().str("one\r\ntwo\r\nthree\r\n")));  // set text
-    c.print(Code().append(listValue(10)).expr(Code().num(1)));  // item 1
-    c.append(setList(3).byte(0));                       // clear
+    c.print(Code().append(listValue(10)).expr(Code().num(1)));          // item 1
+    c.append(setList(3).byte(0));                                       // clear
     write("reach-string-list", program(c));
   }
   // Sorting numeric and string arrays, both orders, and ranges past the store.
@@ -235,15 +255,28 @@ void reachSeeds() {
     Code c;
     const uint8_t types[] = {TypeLong, TypeDouble, TypeString, TypeByte};
     for (uint8_t type : types) {
-      c.sub(SubDeclare).byte(0).byte(3).expr(Code().lng(9)).byte(0).byte(kAbsent).byte(type).word(0);
+      c.sub(SubDeclare)
+          .byte(0)
+          .byte(3)
+          .expr(Code().lng(9))
+          .byte(0)
+          .byte(kAbsent)
+          .byte(type)
+          .word(0);
       for (int k = 0; k < 10; ++k) {
         Code value = type == TypeString ? Code().str(std::string(1, static_cast<char>('j' - k)))
                                         : Code().lng((k * 7) % 10);
         c.op(OpAssignGlobalElement).byte(type).word(0).append(oneSubscript(k)).expr(value);
       }
       for (int order = 0; order < 2; ++order)
-        c.sub(SubSortArray).byte(type).word(0).append(oneSubscript(0)).byte(type).word(0)
-            .append(oneSubscript(order ? 20 : 9)).expr(Code().num(order));
+        c.sub(SubSortArray)
+            .byte(type)
+            .word(0)
+            .append(oneSubscript(0))
+            .byte(type)
+            .word(0)
+            .append(oneSubscript(order ? 20 : 9))
+            .expr(Code().num(order));
       c.print(Code().tok(TokElement).byte(type).word(0).append(oneSubscript(3)));
     }
     write("reach-sort", program(c));
@@ -253,7 +286,12 @@ void reachSeeds() {
     Code c;
     for (int k = 0; k < 4; ++k) {
       c.sub(SubConsoleColour).byte(1).expr(Code().num(k * 3)).byte(1).expr(Code().num(15 - k));
-      c.sub(SubMoveCursor).byte(1).expr(Code().num(k + 2)).byte(1).expr(Code().num(k * 9)).byte(kAbsent);
+      c.sub(SubMoveCursor)
+          .byte(1)
+          .expr(Code().num(k + 2))
+          .byte(1)
+          .expr(Code().num(k * 9))
+          .byte(kAbsent);
       c.print(Code().str("console text"), false);
     }
     c.sub(SubClearScreen);
@@ -264,12 +302,24 @@ void reachSeeds() {
   // Raw writes into a byte array through its address, and one that misses.
   {
     Code c;
-    c.sub(SubDeclare).byte(0).byte(3).expr(Code().lng(63)).byte(0).byte(kAbsent).byte(TypeByte).word(0);
+    c.sub(SubDeclare)
+        .byte(0)
+        .byte(3)
+        .expr(Code().lng(63))
+        .byte(0)
+        .byte(kAbsent)
+        .byte(TypeByte)
+        .word(0);
     Code address = Code().fn(FnAddressOf).byte(3).word(0).byte(TypeByte).append(oneSubscript(0));
     c.sub(SubFillMemory).expr(address).expr(Code().lng(65)).expr(Code().lng(64));
-    c.sub(SubCopyMemory).expr(Code().append(address).lng(8).tok(TokAdd)).expr(address).expr(Code().lng(8));
+    c.sub(SubCopyMemory)
+        .expr(Code().append(address).lng(8).tok(TokAdd))
+        .expr(address)
+        .expr(Code().lng(8));
     c.print(Code().tok(TokElement).byte(TypeByte).word(0).append(oneSubscript(9)));
-    c.sub(SubFillMemory).expr(Code().append(address).lng(-65536).tok(TokAdd)).expr(Code().lng(0))
+    c.sub(SubFillMemory)
+        .expr(Code().append(address).lng(-65536).tok(TokAdd))
+        .expr(Code().lng(0))
         .expr(Code().lng(65536 + 16));
     write("reach-raw-writes", program(c));
   }
@@ -308,7 +358,8 @@ bool dictionary(const std::string& path) {
       entry(name, {OpStatement, code});
     if (const char* name = functionInfo(static_cast<uint8_t>(code)).name)
       entry(name, {TokFunction, code});
-    if (const ObjectKindInfo* kind = objectKindInfo(static_cast<uint8_t>(code)); kind && kind->name) {
+    if (const ObjectKindInfo* kind = objectKindInfo(static_cast<uint8_t>(code));
+        kind && kind->name) {
       entry(std::string("declare_") + kind->name, {OpStatement, SubDeclare, 0, 1, code, 0, 0});
       // The member token and the member statement share their byte.
       static_assert(int{TokMember} == int{OpSetMember});
@@ -319,7 +370,8 @@ bool dictionary(const std::string& path) {
     entry("declare_type_" + std::to_string(type), {OpStatement, SubDeclare, 0, 1, type, 1, 0});
     entry("variable_type_" + std::to_string(type), {TokVariable, type, 1, 0});
   }
-  for (int form = 0; form < 8; ++form) entry("literal_form_" + std::to_string(form), {TokLiteral, form});
+  for (int form = 0; form < 8; ++form)
+    entry("literal_form_" + std::to_string(form), {TokLiteral, form});
   if (!file) {
     std::fprintf(stderr, "carrier_fuzz_seeds: cannot write %s\n", path.c_str());
     return false;

@@ -92,7 +92,9 @@ int main(int argc, char** argv) {
     ::alarm(kSecondsPerInput);
     LLVMFuzzerTestOneInput(contents[i].data(), contents[i].size());
     ::alarm(0);
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
     slowest = std::max(slowest, ms);
     std::fprintf(stderr, "  %.1f ms\n", ms);
   }

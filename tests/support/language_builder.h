@@ -94,13 +94,19 @@ inline Code assignLocal(uint8_t type, uint16_t number, const Code& value) {
 }
 inline Code assignElement(uint8_t type, uint16_t array, const std::vector<Code>& subscripts,
                           const Code& value) {
-  return Code().op(OpAssignGlobalElement).byte(type).word(array).append(subs(subscripts)).expr(
-      value);
+  return Code()
+      .op(OpAssignGlobalElement)
+      .byte(type)
+      .word(array)
+      .append(subs(subscripts))
+      .expr(value);
 }
 
 // ---- control flow ----
 
-inline Code jump(const std::string& label) { return Code().sub(SubJump).jumpTo(label); }
+inline Code jump(const std::string& label) {
+  return Code().sub(SubJump).jumpTo(label);
+}
 inline Code jumpIfFalse(const Code& condition, const std::string& label) {
   return Code().sub(SubJumpIfFalse).expr(condition).jumpTo(label);
 }
@@ -125,9 +131,15 @@ struct ChoiceItem {
   Code first;
   std::optional<Code> second;  // the upper bound of a range item
 };
-inline ChoiceItem equal(const Code& value) { return {2, value, std::nullopt}; }
-inline ChoiceItem condition(const Code& value) { return {19, value, std::nullopt}; }
-inline ChoiceItem range(const Code& low, const Code& high) { return {1, low, high}; }
+inline ChoiceItem equal(const Code& value) {
+  return {2, value, std::nullopt};
+}
+inline ChoiceItem condition(const Code& value) {
+  return {19, value, std::nullopt};
+}
+inline ChoiceItem range(const Code& low, const Code& high) {
+  return {1, low, high};
+}
 
 inline Code choiceTest(const std::vector<ChoiceItem>& items, const std::string& next,
                        std::optional<int> count = std::nullopt) {
@@ -177,7 +189,9 @@ inline RunResult runAndInspect(const Code& statements, const std::function<void(
 }
 
 // Prints a value and ends the line.
-inline Code show(const Code& value) { return Code().print(value); }
+inline Code show(const Code& value) {
+  return Code().print(value);
+}
 // Prints "[" value "]", so that spaces and empty strings are visible.
 inline Code showQuoted(const Code& value) {
   return Code().print(Code().str("[").append(value).tok(TokAdd).str("]").tok(TokAdd));

@@ -56,18 +56,34 @@ Code& Code::append(const Code& other) {
   return *this;
 }
 
-Code& Code::num(double value) { return byte(TokLiteral).byte(7).real(value); }
-Code& Code::lng(int32_t value) { return byte(TokLiteral).byte(3).dword(value); }
+Code& Code::num(double value) {
+  return byte(TokLiteral).byte(7).real(value);
+}
+Code& Code::lng(int32_t value) {
+  return byte(TokLiteral).byte(3).dword(value);
+}
 Code& Code::str(std::string_view text) {
   return byte(TokLiteral).byte(0).word(static_cast<uint16_t>(text.size())).bytes(text);
 }
-Code& Code::tok(uint8_t token) { return byte(token); }
-Code& Code::end() { return byte(TokEnd); }
-Code& Code::expr(const Code& tokens) { return append(tokens).end(); }
-Code& Code::fn(uint8_t code) { return byte(TokFunction).byte(code); }
+Code& Code::tok(uint8_t token) {
+  return byte(token);
+}
+Code& Code::end() {
+  return byte(TokEnd);
+}
+Code& Code::expr(const Code& tokens) {
+  return append(tokens).end();
+}
+Code& Code::fn(uint8_t code) {
+  return byte(TokFunction).byte(code);
+}
 
-Code& Code::op(uint8_t opcode) { return byte(opcode); }
-Code& Code::sub(uint8_t subcode) { return byte(OpStatement).byte(subcode); }
+Code& Code::op(uint8_t opcode) {
+  return byte(opcode);
+}
+Code& Code::sub(uint8_t subcode) {
+  return byte(OpStatement).byte(subcode);
+}
 Code& Code::print(const Code& value, bool lineEnd) {
   return sub(SubPrint).expr(value).byte(lineEnd ? 1 : 11);
 }
@@ -135,9 +151,9 @@ std::vector<uint8_t> Payload::build() const {
   for (const Code::Fixup& fixup : main_.fixups_) {
     auto found = main_.labels_.find(fixup.label);
     if (found == main_.labels_.end()) throw std::runtime_error("no label " + fixup.label);
-    int64_t value = fixup.absolute ? static_cast<int64_t>(base + found->second)
-                                   : static_cast<int64_t>(found->second) -
-                                         static_cast<int64_t>(fixup.at + 4);
+    int64_t value = fixup.absolute
+                        ? static_cast<int64_t>(base + found->second)
+                        : static_cast<int64_t>(found->second) - static_cast<int64_t>(fixup.at + 4);
     put32(out, base + fixup.at, static_cast<int32_t>(value));
   }
   return out;

@@ -28,17 +28,17 @@ class Code {
   Code& append(const Code& other);
 
   // Expression pieces (each literal is a TokLiteral of the named form).
-  Code& num(double value);            // form 7, double
-  Code& lng(int32_t value);           // form 3, signed 32-bit
-  Code& str(std::string_view text);   // form 0, string
-  Code& tok(uint8_t token);           // an operator or any token byte
-  Code& end();                        // the end token 11
-  Code& expr(const Code& tokens);     // tokens, then the end token
-  Code& fn(uint8_t code);             // TokFunction and its code
+  Code& num(double value);           // form 7, double
+  Code& lng(int32_t value);          // form 3, signed 32-bit
+  Code& str(std::string_view text);  // form 0, string
+  Code& tok(uint8_t token);          // an operator or any token byte
+  Code& end();                       // the end token 11
+  Code& expr(const Code& tokens);    // tokens, then the end token
+  Code& fn(uint8_t code);            // TokFunction and its code
 
   // Statements.
   Code& op(uint8_t opcode);
-  Code& sub(uint8_t subcode);         // opcode 0, then the subcode
+  Code& sub(uint8_t subcode);  // opcode 0, then the subcode
   Code& print(const Code& value, bool lineEnd = true);
 
   // Labels: here() names the current offset; jumpTo writes a relative
@@ -67,9 +67,9 @@ class Payload {
  public:
   Payload& skipped(std::string_view body);
   Payload& resource(std::string_view body);
-  Payload& dataText(std::string_view text);          // a text item
-  Payload& dataExpression(const Code& expression);   // an expression item (ended for you)
-  Payload& dataTag(uint8_t tag);                     // the data record's tag byte
+  Payload& dataText(std::string_view text);         // a text item
+  Payload& dataExpression(const Code& expression);  // an expression item (ended for you)
+  Payload& dataTag(uint8_t tag);                    // the data record's tag byte
   Payload& main(const Code& statements);
   std::vector<uint8_t> build() const;
 

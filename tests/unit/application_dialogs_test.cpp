@@ -123,7 +123,8 @@ TEST(Application, IconReadGivesAnIconHandleAndMissingFileRaises) {
 }
 
 TEST(Application, TerminateInsideARunOfATestEndsTheRunAtOnce) {
-  Program run(Code().print(text("before")).append(setMember(KindApplication, 0, 10)).print(text("after")));
+  Program run(
+      Code().print(text("before")).append(setMember(KindApplication, 0, 10)).print(text("after")));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out(), "before\r\n");
 }
@@ -409,7 +410,8 @@ TEST_F(DialogTest, WithoutAnswersOrAWindowSystemADialogRaisesTheClearError) {
   noWindows.windowSystem = false;
   Program run(Code().print(dialog49("a", 0, 12)).print(text("end")), noWindows);
   EXPECT_EQ(run.out(), "");
-  EXPECT_EQ(run.err(), "Exception EExternalError: The window system is not available in this run\n");
+  EXPECT_EQ(run.err(),
+            "Exception EExternalError: The window system is not available in this run\n");
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 #include "core/functions.h"
 #include "core/runtime.h"
-#include "expr/evaluator.h"
 #include "core/tokens.h"
+#include "expr/evaluator.h"
 #include "image/program.h"
 #include "payload_builder.h"
 #include "platform/process_setup.h"

@@ -29,7 +29,9 @@ std::string invalid(std::string_view text) {
 }
 
 // A specifier without a value is the same formatting error.
-std::string missing(std::string_view text) { return invalid(text); }
+std::string missing(std::string_view text) {
+  return invalid(text);
+}
 
 TEST(FormatFunction, Specifiers) {
   struct Case {

@@ -309,7 +309,8 @@ TEST(StringFunctions, PrecisionAndDigitsLimits) {
 // so a delimiter may be found again overlapping the one before.
 TEST(StringFunctions, FieldsWithOverlappingDelimiters) {
   expectTexts({
-      {"second field between overlapping delimiters", call(FnField, {s("xaaay"), s("aa"), n(2)}), ""},
+      {"second field between overlapping delimiters", call(FnField, {s("xaaay"), s("aa"), n(2)}),
+       ""},
       {"third field after them", call(FnField, {s("xaaay"), s("aa"), n(3)}), "y"},
       {"field count rounded", call(FnField, {s("a-b-c"), s("-"), n(2.5)}), "b"},
       {"field count rounded up", call(FnField, {s("a-b-c"), s("-"), n(2.6)}), "c"},

@@ -25,9 +25,9 @@ TEST(ParameterOperand, NumericForms) {
     double stored;
     double pushed;
   } cases[] = {
-      {1, 300, 44},     {1, -1, 255},       {1, 2.5, 2},      {2, 40000, -25536}, {2, 32767.5, -32768},
-      {3, 2.5, 2},      {3, 3.5, 4},        {3, -2.5, -2},    {5, 7.5, 8},        {4, -1, 65535},
-      {4, 70000, 4464}, {6, 0.1, 0.1},      {7, 1e300, 1e300},
+      {1, 300, 44},     {1, -1, 255},  {1, 2.5, 2},       {2, 40000, -25536}, {2, 32767.5, -32768},
+      {3, 2.5, 2},      {3, 3.5, 4},   {3, -2.5, -2},     {5, 7.5, 8},        {4, -1, 65535},
+      {4, 70000, 4464}, {6, 0.1, 0.1}, {7, 1e300, 1e300},
   };
   for (const Case& c : cases) {
     CallRun run = readParameter(c.form, Code().num(c.stored));
@@ -56,26 +56,40 @@ TEST(ParameterOperand, OutsideACallLevel) {
 TEST(ParameterOperand, ReferenceForms) {
   // A double array, a string array and a variant array by reference, and a
   // variant cell.
-  Code callee = body("f", Code()
-                              .print(Code().tok(TokParameter).byte(20).byte(0).append(subscript(Code().lng(1))))
-                              .print(Code().tok(TokParameter).byte(13).byte(1).append(subscript(Code().lng(2))))
-                              .print(Code().tok(TokParameter).byte(22).byte(2).append(subscript(Code().lng(0))))
-                              .print(param(9, 3)));
+  Code callee = body(
+      "f", Code()
+               .print(Code().tok(TokParameter).byte(20).byte(0).append(subscript(Code().lng(1))))
+               .print(Code().tok(TokParameter).byte(13).byte(1).append(subscript(Code().lng(2))))
+               .print(Code().tok(TokParameter).byte(22).byte(2).append(subscript(Code().lng(0))))
+               .print(param(9, 3)));
   Code program = Code()
                      .append(declareArray(7, 0, 3))
                      .append(declareArray(0, 1, 3))
                      .append(declareArray(9, 2, 3))
                      .append(declare(9, 5))
-                     .op(OpAssignGlobalElement).byte(7).word(0).append(subscript(Code().lng(1))).expr(Code().num(1.25))
-                     .op(OpAssignGlobalElement).byte(0).word(1).append(subscript(Code().lng(2))).expr(Code().str("two"))
-                     .op(OpAssignGlobalElement).byte(9).word(2).append(subscript(Code().lng(0))).expr(Code().str("v"))
+                     .op(OpAssignGlobalElement)
+                     .byte(7)
+                     .word(0)
+                     .append(subscript(Code().lng(1)))
+                     .expr(Code().num(1.25))
+                     .op(OpAssignGlobalElement)
+                     .byte(0)
+                     .word(1)
+                     .append(subscript(Code().lng(2)))
+                     .expr(Code().str("two"))
+                     .op(OpAssignGlobalElement)
+                     .byte(9)
+                     .word(2)
+                     .append(subscript(Code().lng(0)))
+                     .expr(Code().str("v"))
                      .append(assignGlobal(9, 5, Code().lng(12)))
                      .append(callSub("f", 4,
                                      Code()
                                          .append(reference(20, 0))
                                          .append(reference(13, 1))
                                          .append(reference(22, 2))
-                                         .append(reference(9, 5)).byte(0)))
+                                         .append(reference(9, 5))
+                                         .byte(0)))
                      .op(OpEndBlock)
                      .append(callee);
   CallRun run(program);
@@ -101,23 +115,31 @@ TEST(ParameterOperand, MemberAndRecordFormsWithoutThoseSubsystems) {
 TEST(FunctionCalls, ResultTypes) {
   // Body s sets a string, body n a number, body both sets the number 3 and
   // then the string "b".
-  Code bodies = Code()
-                    .append(body("s", setResult(Code().str("str"))))
-                    .append(body("n", setResult(Code().num(2.5))))
-                    .append(body("both", Code().append(setResult(Code().lng(3))).append(setResult(Code().str("b")))));
+  Code bodies =
+      Code()
+          .append(body("s", setResult(Code().str("str"))))
+          .append(body("n", setResult(Code().num(2.5))))
+          .append(body("both",
+                       Code().append(setResult(Code().lng(3))).append(setResult(Code().str("b")))));
   struct Case {
     uint8_t type;
     const char* target;
     const char* printed;
   } cases[] = {
-      {0, "s", "str"}, {9, "s", "str"}, {9, "n", "2.500000000"}, {2, "n", "2.500000000"},
+      {0, "s", "str"},
+      {9, "s", "str"},
+      {9, "n", "2.500000000"},
+      {2, "n", "2.500000000"},
       {8, "n", "2.500000000"},
       // Type 8 takes the number even when the body set a string last.
-      {8, "both", "3"}, {0, "both", "b"}, {9, "both", "b"},
+      {8, "both", "3"},
+      {0, "both", "b"},
+      {9, "both", "b"},
   };
   for (const Case& c : cases) {
     CallRun run(Code().print(callFn(c.type, c.target, 0)).op(OpEndBlock).append(bodies));
-    EXPECT_EQ(run.out(), std::string(c.printed) + "\r\n") << int(c.type) << " " << c.target << run.err();
+    EXPECT_EQ(run.out(), std::string(c.printed) + "\r\n")
+        << int(c.type) << " " << c.target << run.err();
   }
   // Types 1 and 10 and above read nothing more and push nothing.
   for (uint8_t type : {1, 10, 200}) {
@@ -129,17 +151,19 @@ TEST(FunctionCalls, ResultTypes) {
 
 TEST(FunctionCalls, CallerFunctionResultIsRestored) {
   // inner sets both halves: the string "inner", the number 9.
-  Code inner = body("inner", Code().append(setResult(Code().lng(9))).append(setResult(Code().str("inner"))));
+  Code inner =
+      body("inner", Code().append(setResult(Code().lng(9))).append(setResult(Code().str("inner"))));
   // outerS sets "outer", calls inner as a number and returns: the caller
   // sees "outer", because both saved halves come back.
-  Code outerS = body("outerS", Code()
-                                   .append(setResult(Code().str("outer")))
-                                   .print(callFn(7, "inner", 0)));
+  Code outerS =
+      body("outerS", Code().append(setResult(Code().str("outer"))).print(callFn(7, "inner", 0)));
   // outerN sets 1, calls inner as a number: 1 comes back.
-  Code outerN = body("outerN", Code().append(setResult(Code().lng(1))).print(callFn(3, "inner", 0)));
+  Code outerN =
+      body("outerN", Code().append(setResult(Code().lng(1))).print(callFn(3, "inner", 0)));
   // outerT sets 1, calls inner as a string: only the string is saved, so
   // the number stays inner's 9.
-  Code outerT = body("outerT", Code().append(setResult(Code().lng(1))).print(callFn(0, "inner", 0)));
+  Code outerT =
+      body("outerT", Code().append(setResult(Code().lng(1))).print(callFn(0, "inner", 0)));
   Code bodies = Code().append(inner).append(outerS).append(outerN).append(outerT);
 
   CallRun s(Code().print(callFn(0, "outerS", 0)).op(OpEndBlock).append(bodies));
@@ -172,17 +196,27 @@ TEST(FunctionCalls, FunctionInsideAnotherFunctionsArguments) {
 TEST(FunctionCalls, PostCallCheckInsideExpressions) {
   // After TokCall and TokCallAddress a 33 runs a block before the
   // expression goes on; after the variable-argument tokens there is none.
-  Code f = body("f", Code().append(assignParam(7, 0, Code().lng(8))).append(setResult(Code().lng(2))));
+  Code f =
+      body("f", Code().append(assignParam(7, 0, Code().lng(8))).append(setResult(Code().lng(2))));
   Code block = Code().byte(33).print(Code().str("block")).op(OpEndBlock);
   CallRun direct(Code()
-                     .print(Code().append(callFn(7, "f", 1, value(Code().lng(1)))).append(block).lng(1).tok(TokAdd))
+                     .print(Code()
+                                .append(callFn(7, "f", 1, value(Code().lng(1))))
+                                .append(block)
+                                .lng(1)
+                                .tok(TokAdd))
                      .op(OpEndBlock)
                      .append(f));
   EXPECT_EQ(direct.out(), "block\r\n3\r\n");
   CallRun computed(Code()
                        .print(Code()
-                                  .tok(TokCallAddress).byte(7).byte(1)
-                                  .byte(TokLiteral).byte(3).positionOf("f").end()
+                                  .tok(TokCallAddress)
+                                  .byte(7)
+                                  .byte(1)
+                                  .byte(TokLiteral)
+                                  .byte(3)
+                                  .positionOf("f")
+                                  .end()
                                   .append(value(Code().lng(1)))
                                   .append(block))
                        .op(OpEndBlock)
@@ -196,7 +230,14 @@ TEST(FunctionCalls, PostCallCheckInsideExpressions) {
 TEST(FunctionCalls, VariableArgumentTokens) {
   // count() returns VarArg numbers + 10 * strings, read from the state.
   Code f = body("f", setResult(Code().lng(1)));
-  Code list = Code().byte(1).expr(Code().lng(4)).byte(1).expr(Code().str("a")).byte(1).expr(Code().lng(5)).byte(11);
+  Code list = Code()
+                  .byte(1)
+                  .expr(Code().lng(4))
+                  .byte(1)
+                  .expr(Code().str("a"))
+                  .byte(1)
+                  .expr(Code().lng(5))
+                  .byte(11);
   CallRun fixed(Code()
                     .print(Code().tok(TokCallVarArgs).byte(7).byte(0).positionOf("f").append(list))
                     .op(OpEndBlock)
@@ -207,8 +248,13 @@ TEST(FunctionCalls, VariableArgumentTokens) {
   EXPECT_EQ(fixed.rt.calls.varArgNumbers[2], 5);
   CallRun computed(Code()
                        .print(Code()
-                                  .tok(TokCallAddressVarArgs).byte(3).byte(0)
-                                  .byte(TokLiteral).byte(3).positionOf("f").end()
+                                  .tok(TokCallAddressVarArgs)
+                                  .byte(3)
+                                  .byte(0)
+                                  .byte(TokLiteral)
+                                  .byte(3)
+                                  .positionOf("f")
+                                  .end()
                                   .append(list))
                        .op(OpEndBlock)
                        .append(f));
@@ -222,7 +268,8 @@ TEST(ExternalCalls, ResultTypeRule) {
     double number;
     double pushed;
   } cases[] = {
-      {2, 40000, -25536}, {3, 2.5, 2}, {5, -3.5, -4}, {4, -1, 65535}, {6, 0.1, 0.1}, {7, 1e20, 1e20},
+      {2, 40000, -25536}, {3, 2.5, 2},   {5, -3.5, -4},
+      {4, -1, 65535},     {6, 0.1, 0.1}, {7, 1e20, 1e20},
   };
   for (const Case& c : cases) {
     Evaluation ev;
@@ -243,7 +290,13 @@ TEST(ExternalCalls, ResultTypeRule) {
 
 TEST(ExternalCalls, TypesWithoutACallStillMakeThePostCallCheck) {
   CallRun run(Code()
-                  .print(Code().lng(5).tok(TokCallExternal).byte(8).byte(33).print(Code().str("block")).op(OpEndBlock))
+                  .print(Code()
+                             .lng(5)
+                             .tok(TokCallExternal)
+                             .byte(8)
+                             .byte(33)
+                             .print(Code().str("block"))
+                             .op(OpEndBlock))
                   .print(Code().lng(6).tok(TokCallExternal).byte(1)));
   EXPECT_EQ(run.out(), "block\r\n5\r\n6\r\n");
 }
@@ -253,8 +306,15 @@ TEST(MemberOperands, OperandsAreConsumed) {
   // (with the subscripts for element forms that address arrays) are read.
   CallRun member(Code().print(Code().lng(5).tok(TokMember).byte(34).word(0).byte(1)));
   EXPECT_EQ(member.out(), "5\r\n");
-  CallRun element(Code().print(
-      Code().lng(5).tok(TokElementMember).byte(34).word(0).byte(2).expr(Code().lng(1)).expr(Code().lng(2)).byte(1)));
+  CallRun element(Code().print(Code()
+                                   .lng(5)
+                                   .tok(TokElementMember)
+                                   .byte(34)
+                                   .word(0)
+                                   .byte(2)
+                                   .expr(Code().lng(1))
+                                   .expr(Code().lng(2))
+                                   .byte(1)));
   EXPECT_EQ(element.out(), "5\r\n");
   // A code without arrays reads no subscripts: the next byte is the member.
   CallRun other(Code().print(Code().lng(5).tok(TokElementMember).byte(200).word(0).byte(1)));

@@ -17,40 +17,48 @@ TEST(CallProgram, RecursionArraysByReferenceAndLocalsPerDepth) {
       Code()
           .append(declare(3, 0))
           .append(assignLocal(3, 0, Code().append(param(3, 1)).lng(10).tok(TokMultiply)))
-          .op(OpAssignParameter).byte(16).byte(0).append(subscript(param(3, 1)))
+          .op(OpAssignParameter)
+          .byte(16)
+          .byte(0)
+          .append(subscript(param(3, 1)))
           .expr(Code().append(param(3, 1)).append(param(3, 1)).tok(TokMultiply))
           .append(jumpIfFalse(Code().append(param(3, 1)).lng(0).tok(TokGreater), "bottom"))
           .append(callSub("fill", 2,
-                          Code().append(passedOn(16, 0)).append(value(Code().append(param(3, 1)).lng(1).tok(TokSubtract)))))
+                          Code()
+                              .append(passedOn(16, 0))
+                              .append(value(Code().append(param(3, 1)).lng(1).tok(TokSubtract)))))
           .label("bottom")
           .print(local(3, 0)));
   // sum(arr, n) = arr(n) + sum(arr, n - 1), sum(arr, 0) = arr(0).
   Code element = Code().tok(TokParameter).byte(16).byte(0).append(subscript(param(3, 1)));
-  Code sum = body(
-      "sum",
-      Code()
-          .append(setResult(element))
-          .append(jumpIfFalse(Code().append(param(3, 1)).lng(0).tok(TokGreater), "sumDone"))
-          .append(setResult(Code()
-                                .append(element)
-                                .append(callFn(3, "sum", 2,
-                                               Code()
-                                                   .append(passedOn(16, 0))
-                                                   .append(value(Code().append(param(3, 1)).lng(1).tok(TokSubtract)))))
-                                .tok(TokAdd)))
-          .label("sumDone"));
+  Code sum =
+      body("sum",
+           Code()
+               .append(setResult(element))
+               .append(jumpIfFalse(Code().append(param(3, 1)).lng(0).tok(TokGreater), "sumDone"))
+               .append(setResult(
+                   Code()
+                       .append(element)
+                       .append(callFn(
+                           3, "sum", 2,
+                           Code()
+                               .append(passedOn(16, 0))
+                               .append(value(Code().append(param(3, 1)).lng(1).tok(TokSubtract)))))
+                       .tok(TokAdd)))
+               .label("sumDone"));
   // peek prints the local that the last call at depth 1 left.
   Code peek = body("peek", Code().append(declare(3, 0)).print(local(3, 0)));
 
-  Code program = Code()
-                     .append(declareArray(3, 0, 20))
-                     .append(callSub("fill", 2, Code().append(reference(16, 0)).append(value(Code().lng(20)))))
-                     .print(callFn(3, "sum", 2, Code().append(reference(16, 0)).append(value(Code().lng(20)))))
-                     .append(callSub("peek", 0))
-                     .op(OpEndBlock)
-                     .append(fill)
-                     .append(sum)
-                     .append(peek);
+  Code program =
+      Code()
+          .append(declareArray(3, 0, 20))
+          .append(callSub("fill", 2, Code().append(reference(16, 0)).append(value(Code().lng(20)))))
+          .print(callFn(3, "sum", 2, Code().append(reference(16, 0)).append(value(Code().lng(20)))))
+          .append(callSub("peek", 0))
+          .op(OpEndBlock)
+          .append(fill)
+          .append(sum)
+          .append(peek);
   CallRun run(program);
   std::string expected;
   for (int n = 0; n <= 20; ++n) expected += std::to_string(10 * n) + "\r\n";

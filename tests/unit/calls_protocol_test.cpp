@@ -2,8 +2,8 @@
 // variable-argument calls and the errors of calls.
 #include <gtest/gtest.h>
 
-#include "exec/calls.h"
 #include "calls_support.h"
+#include "exec/calls.h"
 
 namespace carrier::test::calls {
 namespace {
@@ -22,13 +22,16 @@ TEST(CallSlots, StartUpStateAndGrowthByTwelve) {
   // r(6) recurses down to r(0) at depth 7: areas 0..3 fit the first 50
   // slots; depths 4 to 7 need 55, 66, 77 and 88 slots and each grows the
   // stores once, to 62, 74, 86 and 98.
-  Code program = Code()
-                     .append(callSub("r", 1, value(Code().lng(6))))
-                     .op(OpEndBlock)
-                     .append(body("r", Code()
-                                           .append(jumpIfFalse(param(3, 0), "done"))
-                                           .append(callSub("r", 1, value(Code().append(param(3, 0)).lng(1).tok(TokSubtract))))
-                                           .label("done")));
+  Code program =
+      Code()
+          .append(callSub("r", 1, value(Code().lng(6))))
+          .op(OpEndBlock)
+          .append(
+              body("r", Code()
+                            .append(jumpIfFalse(param(3, 0), "done"))
+                            .append(callSub(
+                                "r", 1, value(Code().append(param(3, 0)).lng(1).tok(TokSubtract))))
+                            .label("done")));
   CallRun run(program);
   EXPECT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(run.rt.calls.slots.numberSlots(), 98u);
@@ -79,14 +82,16 @@ TEST(Calls, EachLevelReadsTheAreaOfItsCaller) {
 TEST(Calls, ValueItemsFillStringAndNumberSlotsOnly) {
   // A string item fills the string slot, a number item the numeric slot;
   // the other halves and the descriptors keep what they held.
-  Code program = Code()
-                     .append(callSub("s", 3,
-                                     Code()
-                                         .append(value(Code().str("abc"), 0))
-                                         .append(value(Code().num(1.5)))
-                                         .append(reference(16, 7))))
-                     .append(callSub("s", 2, Code().append(value(Code().num(4))).append(value(Code().str("z"), 0))))
-                     .append(body("s", Code()));
+  Code program =
+      Code()
+          .append(callSub("s", 3,
+                          Code()
+                              .append(value(Code().str("abc"), 0))
+                              .append(value(Code().num(1.5)))
+                              .append(reference(16, 7))))
+          .append(callSub("s", 2,
+                          Code().append(value(Code().num(4))).append(value(Code().str("z"), 0))))
+          .append(body("s", Code()));
   CallRun run(program);
   const ArgumentSlots& slots = run.rt.calls.slots;
   EXPECT_EQ(slots.text(0, 0), "abc");
@@ -115,7 +120,8 @@ TEST(Calls, NestedCallInArgumentsKeepsOuterSlots) {
           .append(callSub("g2", 2, args))
           .print(Code().str("after"))
           .op(OpEndBlock)
-          .append(body("g2", Code().print(Code().append(param(7, 0)).append(param(7, 1)).tok(TokAdd))))
+          .append(
+              body("g2", Code().print(Code().append(param(7, 0)).append(param(7, 1)).tok(TokAdd))))
           .append(d);
   CallRun second(viaStatement);
   EXPECT_EQ(second.out(), "14\r\nafter\r\n");
@@ -124,12 +130,14 @@ TEST(Calls, NestedCallInArgumentsKeepsOuterSlots) {
 }
 
 TEST(Calls, CalleeStoresIntoValueParametersForThePostCallBlock) {
-  Code program = Code()
-                     .append(callSub("s", 2, Code().append(value(Code().lng(1))).append(value(Code().str("a"), 0))))
-                     .op(OpEndBlock)
-                     .append(body("s", Code()
-                                           .append(assignParam(7, 0, Code().num(2.5)))
-                                           .append(assignParam(0, 1, Code().str("changed")))));
+  Code program =
+      Code()
+          .append(callSub("s", 2,
+                          Code().append(value(Code().lng(1))).append(value(Code().str("a"), 0))))
+          .op(OpEndBlock)
+          .append(body("s", Code()
+                                .append(assignParam(7, 0, Code().num(2.5)))
+                                .append(assignParam(0, 1, Code().str("changed")))));
   CallRun run(program);
   EXPECT_EQ(run.rt.calls.slots.number(0, 0), 2.5);
   EXPECT_EQ(run.rt.calls.slots.text(0, 1), "changed");
@@ -141,9 +149,8 @@ TEST(Calls, AssignParameterValueForms) {
     double stored;
     double expected;
   } cases[] = {
-      {1, 300, 44},      {1, -1, 255},      {2, 40000, -25536}, {4, -1, 65535}, {4, 70000, 4464},
-      {3, 2.9, 2},       {3, -2.9, -2},     {5, -1, -1},
-      {6, 0.1, 0.1},     {7, 1e300, 1e300},
+      {1, 300, 44}, {1, -1, 255},  {2, 40000, -25536}, {4, -1, 65535}, {4, 70000, 4464},
+      {3, 2.9, 2},  {3, -2.9, -2}, {5, -1, -1},        {6, 0.1, 0.1},  {7, 1e300, 1e300},
   };
   for (const Case& c : cases) {
     Code program = Code()
@@ -167,9 +174,17 @@ TEST(Calls, AssignParameterValueForms) {
                    .print(Code().str("back"))
                    .op(OpEndBlock)
                    .append(body("s", Code()
-                                         .op(OpAssignParameter).byte(21).byte(0)
-                                         .op(OpAssignParameter).byte(8).byte(0).byte(3)
-                                         .op(OpAssignParameter).byte(25).byte(0).byte(3)
+                                         .op(OpAssignParameter)
+                                         .byte(21)
+                                         .byte(0)
+                                         .op(OpAssignParameter)
+                                         .byte(8)
+                                         .byte(0)
+                                         .byte(3)
+                                         .op(OpAssignParameter)
+                                         .byte(25)
+                                         .byte(0)
+                                         .byte(3)
                                          .print(param(3, 0))));
   CallRun inertRun(inert);
   EXPECT_EQ(inertRun.out(), "5\r\nback\r\n");
@@ -199,14 +214,21 @@ TEST(Calls, ReturnAndExitCall) {
   // SubExitCall inside a counting loop leaves through the level's return
   // entry and leaves the loop record on the LoopStack.
   Code loop = Code()
-                  .sub(SubCountLoopBegin).byte(1).byte(3).word(0)
-                  .expr(Code().lng(1)).expr(Code().lng(5)).expr(Code().lng(1)).jumpTo("past")
+                  .sub(SubCountLoopBegin)
+                  .byte(1)
+                  .byte(3)
+                  .word(0)
+                  .expr(Code().lng(1))
+                  .expr(Code().lng(5))
+                  .expr(Code().lng(1))
+                  .jumpTo("past")
                   .label("top")
                   .print(variable(3, 0))
                   .append(jumpIfFalse(Code().append(variable(3, 0)).lng(2).tok(TokEqual), "next"))
                   .sub(SubExitCall)
                   .label("next")
-                  .sub(SubCountLoopNext).jumpTo("top")
+                  .sub(SubCountLoopNext)
+                  .jumpTo("top")
                   .label("past");
   Code program = Code()
                      .append(declare(3, 0))
@@ -226,7 +248,10 @@ TEST(Calls, BodyEndingWithEndBlockKeepsTheLevelRaised) {
                      .append(callSub("s", 0))
                      .print(Code().str("back"))
                      .op(OpEndBlock)
-                     .label("s").dword(0).print(Code().str("in")).op(OpEndBlock);
+                     .label("s")
+                     .dword(0)
+                     .print(Code().str("in"))
+                     .op(OpEndBlock);
   CallRun run(program);
   EXPECT_EQ(run.out(), "in\r\nback\r\n");
   EXPECT_EQ(run.rt.callDepth, 1);
@@ -260,8 +285,12 @@ TEST(Calls, ComputedTargets) {
   // without a statement.
   // The target is an expression: here the label position as a literal.
   Code viaLiteral = Code()
-                        .sub(SubCallAddress).byte(1)
-                        .byte(TokLiteral).byte(3).positionOf("s").end()
+                        .sub(SubCallAddress)
+                        .byte(1)
+                        .byte(TokLiteral)
+                        .byte(3)
+                        .positionOf("s")
+                        .end()
                         .append(value(Code().lng(7)))
                         .print(Code().str("back"))
                         .op(OpEndBlock)
@@ -272,9 +301,13 @@ TEST(Calls, ComputedTargets) {
   // A target outside the payload runs nothing; a target that does not fit
   // 32 bits is the invalid-operation error.
   Code outside = Code()
-                     .sub(SubCallAddress).byte(0).expr(Code().lng(-100))
+                     .sub(SubCallAddress)
+                     .byte(0)
+                     .expr(Code().lng(-100))
                      .print(Code().str("fine"))
-                     .sub(SubCallAddress).byte(0).expr(Code().num(1e12))
+                     .sub(SubCallAddress)
+                     .byte(0)
+                     .expr(Code().num(1e12))
                      .print(Code().str("not reached"));
   CallRun outsideRun(outside);
   EXPECT_EQ(outsideRun.out(), "fine\r\n");
@@ -283,19 +316,24 @@ TEST(Calls, ComputedTargets) {
 
 TEST(Calls, ReferenceItems) {
   // An array by reference: the callee stores into and reads its elements.
-  Code callee = body("s", Code()
-                              .op(OpAssignParameter).byte(16).byte(0)
-                              .append(subscript(Code().lng(2))).expr(Code().lng(42))
-                              .print(Code().tok(TokParameter).byte(16).byte(0).append(subscript(Code().lng(2))))
-                              .append(assignParam(9, 1, Code().str("via ref"))));
-  Code program = Code()
-                     .append(declareArray(3, 4, 3))
-                     .append(declare(9, 2))
-                     .append(callSub("s", 2, Code().append(reference(16, 4)).append(reference(9, 2)).byte(0)))
-                     .print(Code().tok(TokElement).byte(3).word(4).append(subscript(Code().lng(2))))
-                     .print(variable(9, 2))
-                     .op(OpEndBlock)
-                     .append(callee);
+  Code callee = body(
+      "s", Code()
+               .op(OpAssignParameter)
+               .byte(16)
+               .byte(0)
+               .append(subscript(Code().lng(2)))
+               .expr(Code().lng(42))
+               .print(Code().tok(TokParameter).byte(16).byte(0).append(subscript(Code().lng(2))))
+               .append(assignParam(9, 1, Code().str("via ref"))));
+  Code program =
+      Code()
+          .append(declareArray(3, 4, 3))
+          .append(declare(9, 2))
+          .append(callSub("s", 2, Code().append(reference(16, 4)).append(reference(9, 2)).byte(0)))
+          .print(Code().tok(TokElement).byte(3).word(4).append(subscript(Code().lng(2))))
+          .print(variable(9, 2))
+          .op(OpEndBlock)
+          .append(callee);
   CallRun run(program);
   EXPECT_EQ(run.out(), "42\r\n42\r\nvia ref\r\n") << run.err();
   EXPECT_EQ(run.rt.calls.slots.descriptor(0, 0).kind, 16);
@@ -309,7 +347,8 @@ TEST(Calls, VariantElementReference) {
   Code callee = body("s", assignParam(9, 0, Code().lng(77)));
   Code program = Code()
                      .append(declareArray(9, 1, 4))
-                     .append(callSub("s", 1, Code().byte(9).word(1).byte(3).append(subscript(Code().num(2.5)))))
+                     .append(callSub(
+                         "s", 1, Code().byte(9).word(1).byte(3).append(subscript(Code().num(2.5)))))
                      .print(Code().tok(TokElement).byte(9).word(1).append(subscript(Code().lng(2))))
                      .op(OpEndBlock)
                      .append(callee);
@@ -323,18 +362,24 @@ TEST(Calls, PassedOnReferences) {
   // outer receives the array; it passes its parameter 0 on to inner, which
   // stores through it. A passed-on value parameter copies an older entry.
   Code inner = body("inner", Code()
-                                 .op(OpAssignParameter).byte(16).byte(0)
-                                 .append(subscript(Code().lng(1))).expr(Code().lng(9)));
-  Code outer = body("outer", Code()
-                                 .append(callSub("inner", 1, passedOn(16, 0)))
-                                 .append(callSub("inner", 2, Code().append(value(Code().lng(0))).append(passedOn(20, 1)))));
-  Code program = Code()
-                     .append(declareArray(3, 0, 2))
-                     .append(callSub("outer", 2, Code().append(reference(16, 0)).append(value(Code().lng(5)))))
-                     .print(Code().tok(TokElement).byte(3).word(0).append(subscript(Code().lng(1))))
-                     .op(OpEndBlock)
-                     .append(inner)
-                     .append(outer);
+                                 .op(OpAssignParameter)
+                                 .byte(16)
+                                 .byte(0)
+                                 .append(subscript(Code().lng(1)))
+                                 .expr(Code().lng(9)));
+  Code outer = body(
+      "outer", Code()
+                   .append(callSub("inner", 1, passedOn(16, 0)))
+                   .append(callSub("inner", 2,
+                                   Code().append(value(Code().lng(0))).append(passedOn(20, 1)))));
+  Code program =
+      Code()
+          .append(declareArray(3, 0, 2))
+          .append(callSub("outer", 2, Code().append(reference(16, 0)).append(value(Code().lng(5)))))
+          .print(Code().tok(TokElement).byte(3).word(0).append(subscript(Code().lng(1))))
+          .op(OpEndBlock)
+          .append(inner)
+          .append(outer);
   CallRun run(program);
   EXPECT_EQ(run.out(), "9\r\n") << run.err();
   EXPECT_EQ(run.rt.calls.slots.descriptor(1, 0).kind, 16);
@@ -369,10 +414,15 @@ TEST(Calls, HandlerEntryRunsOneLevelUp) {
 
 TEST(VarArgCalls, CountsAndEntries) {
   Code program = Code()
-                     .sub(SubCallVarArgs).byte(0).positionOf("s")
-                     .byte(1).expr(Code().lng(1))
-                     .byte(1).expr(Code().str("x"))
-                     .byte(1).expr(Code().lng(2))
+                     .sub(SubCallVarArgs)
+                     .byte(0)
+                     .positionOf("s")
+                     .byte(1)
+                     .expr(Code().lng(1))
+                     .byte(1)
+                     .expr(Code().str("x"))
+                     .byte(1)
+                     .expr(Code().lng(2))
                      .byte(11)
                      .print(Code().str("back"))
                      .op(OpEndBlock)
@@ -388,9 +438,19 @@ TEST(VarArgCalls, CountsAndEntries) {
 
   // An empty list sets both counts to 0 and leaves the entries.
   Code emptyFirst = Code()
-                        .sub(SubCallVarArgs).byte(0).positionOf("s")
-                        .byte(1).expr(Code().lng(1)).byte(11)
-                        .sub(SubCallAddressVarArgs).byte(0).byte(TokLiteral).byte(3).positionOf("s").end().byte(11)
+                        .sub(SubCallVarArgs)
+                        .byte(0)
+                        .positionOf("s")
+                        .byte(1)
+                        .expr(Code().lng(1))
+                        .byte(11)
+                        .sub(SubCallAddressVarArgs)
+                        .byte(0)
+                        .byte(TokLiteral)
+                        .byte(3)
+                        .positionOf("s")
+                        .end()
+                        .byte(11)
                         .op(OpEndBlock)
                         .append(body("s", Code()));
   CallRun second(emptyFirst);
@@ -404,13 +464,28 @@ TEST(VarArgCalls, NestedCallInTheListKeepsTheOuterValues) {
   // and g's result.
   Code g = body("g", setResult(Code().lng(10)));
   Code list = Code()
-                  .byte(1).expr(Code().lng(1))
-                  .byte(1).expr(Code()
-                                    .tok(TokCallVarArgs).byte(7).byte(0).positionOf("g")
-                                    .byte(1).expr(Code().lng(2)).byte(1).expr(Code().lng(3)).byte(11))
+                  .byte(1)
+                  .expr(Code().lng(1))
+                  .byte(1)
+                  .expr(Code()
+                            .tok(TokCallVarArgs)
+                            .byte(7)
+                            .byte(0)
+                            .positionOf("g")
+                            .byte(1)
+                            .expr(Code().lng(2))
+                            .byte(1)
+                            .expr(Code().lng(3))
+                            .byte(11))
                   .byte(11);
-  Code program = Code().sub(SubCallVarArgs).byte(0).positionOf("f").append(list).op(OpEndBlock).append(g).append(
-      body("f", Code()));
+  Code program = Code()
+                     .sub(SubCallVarArgs)
+                     .byte(0)
+                     .positionOf("f")
+                     .append(list)
+                     .op(OpEndBlock)
+                     .append(g)
+                     .append(body("f", Code()));
   CallRun run(program);
   EXPECT_EQ(run.rt.calls.varArgNumberCount, 2);
   EXPECT_EQ(run.rt.calls.varArgNumbers[1], 1);
@@ -420,8 +495,14 @@ TEST(VarArgCalls, NestedCallInTheListKeepsTheOuterValues) {
 TEST(VarArgCalls, MoreThan255ValuesAreDropped) {
   Code list;
   for (int i = 1; i <= 300; ++i) list.byte(1).expr(Code().lng(i));
-  Code program = Code().sub(SubCallVarArgs).byte(0).positionOf("s").append(list).byte(11).op(OpEndBlock).append(
-      body("s", Code()));
+  Code program = Code()
+                     .sub(SubCallVarArgs)
+                     .byte(0)
+                     .positionOf("s")
+                     .append(list)
+                     .byte(11)
+                     .op(OpEndBlock)
+                     .append(body("s", Code()));
   CallRun run(program);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.rt.calls.varArgNumberCount, 255);
@@ -429,14 +510,13 @@ TEST(VarArgCalls, MoreThan255ValuesAreDropped) {
 }
 
 TEST(CallErrors, ErrorInCalleePropagatesAndTheLevelIsRepaired) {
-  Code program = Code()
-                     .append(callSub("s", 1, value(Code().lng(1))))
-                     .print(Code().str("not reached"))
-                     .op(OpEndBlock)
-                     .append(body("s", Code()
-                                           .append(callSub("t", 0))
-                                           .print(Code().str("not reached"))))
-                     .append(body("t", Code().print(Code().lng(7).lng(0).tok(TokModulo))));
+  Code program =
+      Code()
+          .append(callSub("s", 1, value(Code().lng(1))))
+          .print(Code().str("not reached"))
+          .op(OpEndBlock)
+          .append(body("s", Code().append(callSub("t", 0)).print(Code().str("not reached"))))
+          .append(body("t", Code().print(Code().lng(7).lng(0).tok(TokModulo))));
   CallRun run(program);
   EXPECT_EQ(run.out(), "");
   EXPECT_EQ(run.err(), "Exception EDivByZero: Division by zero\n");
@@ -450,9 +530,13 @@ TEST(CallErrors, ErrorInCalleePropagatesAndTheLevelIsRepaired) {
 TEST(CallErrors, RunawayRecursionIsAStackOverflow) {
   // A function that calls itself without end, through a statement and
   // through an expression.
-  Code statements = Code().append(callSub("r", 0)).op(OpEndBlock).append(body("r", callSub("r", 0)));
-  Code expressions = Code().print(callFn(7, "f", 0)).op(OpEndBlock).append(
-      body("f", setResult(Code().append(callFn(7, "f", 0)).lng(1).tok(TokAdd))));
+  Code statements =
+      Code().append(callSub("r", 0)).op(OpEndBlock).append(body("r", callSub("r", 0)));
+  Code expressions =
+      Code()
+          .print(callFn(7, "f", 0))
+          .op(OpEndBlock)
+          .append(body("f", setResult(Code().append(callFn(7, "f", 0)).lng(1).tok(TokAdd))));
   for (const Code& program : {statements, expressions}) {
     CallRun run(program, 10'000'000);
     EXPECT_EQ(run.err(), "Exception EStackOverflow: Stack overflow\n");
@@ -473,12 +557,16 @@ TEST(CallErrors, TruncatedAndOversizedItems) {
   EXPECT_EQ(cutMany.err(), "Exception EStringListError: List index out of bounds (50)\n");
   Code many;
   for (int i = 0; i < 12; ++i) many.append(value(Code().lng(i)));
-  CallRun overlap(Code().append(callSub("s", 12, many)).op(OpEndBlock).append(body("s", Code().print(param(3, 11)))));
+  CallRun overlap(Code()
+                      .append(callSub("s", 12, many))
+                      .op(OpEndBlock)
+                      .append(body("s", Code().print(param(3, 11)))));
   EXPECT_EQ(overlap.out(), "11\r\n");
   EXPECT_EQ(overlap.rt.calls.slots.number(1, 0), 11);
   Code strings;
   for (int i = 0; i < 60; ++i) strings.append(value(Code().str("s"), 0));
-  CallRun tooMany(Code().append(callSub("s", 60, strings)).op(OpEndBlock).append(body("s", Code())));
+  CallRun tooMany(
+      Code().append(callSub("s", 60, strings)).op(OpEndBlock).append(body("s", Code())));
   EXPECT_EQ(tooMany.err(), "Exception EStringListError: List index out of bounds (50)\n");
   EXPECT_EQ(tooMany.rt.calls.pendingTop, 0u);
 }

@@ -24,7 +24,9 @@ inline Code body(const std::string& name, const Code& statements) {
 inline Code value(const Code& expression, uint8_t kind = 7) {
   return Code().byte(kind).expr(expression);
 }
-inline Code reference(uint8_t kind, uint16_t index) { return Code().byte(kind).word(index); }
+inline Code reference(uint8_t kind, uint16_t index) {
+  return Code().byte(kind).word(index);
+}
 inline Code passedOn(uint8_t kind, uint8_t callerSlot) {
   return Code().byte(kind).word(0xFFFF).byte(callerSlot);
 }
@@ -46,7 +48,9 @@ inline Code callFn(uint8_t type, const std::string& target, int count, const Cod
 inline Code param(uint8_t form, uint8_t slot) {
   return Code().tok(TokParameter).byte(form).byte(slot);
 }
-inline Code setResult(const Code& expression) { return Code().op(OpSetResult).expr(expression); }
+inline Code setResult(const Code& expression) {
+  return Code().op(OpSetResult).expr(expression);
+}
 inline Code assignParam(uint8_t kind, uint8_t slot, const Code& expression) {
   return Code().op(OpAssignParameter).byte(kind).byte(slot).expr(expression);
 }
@@ -69,11 +73,20 @@ inline Code declare(uint8_t type, uint16_t number) {
 }
 // SubDeclare of a one-dimensional array 0..upper.
 inline Code declareArray(uint8_t type, uint16_t number, int32_t upper) {
-  return Code().sub(SubDeclare).byte(0).byte(3).expr(Code().lng(upper)).byte(0).byte(11).byte(type).word(
-      number);
+  return Code()
+      .sub(SubDeclare)
+      .byte(0)
+      .byte(3)
+      .expr(Code().lng(upper))
+      .byte(0)
+      .byte(11)
+      .byte(type)
+      .word(number);
 }
 // A one-subscript list.
-inline Code subscript(const Code& expression) { return Code().byte(1).expr(expression); }
+inline Code subscript(const Code& expression) {
+  return Code().byte(1).expr(expression);
+}
 // Jump when the condition is 0.
 inline Code jumpIfFalse(const Code& condition, const std::string& target) {
   return Code().sub(SubJumpIfFalse).expr(condition).jumpTo(target);

@@ -26,14 +26,14 @@ TEST(KeyFunction, GivesKeyTextsWithoutWaiting) {
     int count;
     std::string expected;
   } cases[] = {
-      {"", 2, "||"},                                        // nothing waits: empty at once
+      {"", 2, "||"},  // nothing waits: empty at once
       {"a", 2, "a||"},
-      {"\x1bOP", 1, std::string("\x1b;") + "|"},           // F1: byte 27, then scan code 59
-      {"\x1b[A", 1, std::string("\x1bH") + "|"},           // Up: 27, 72
-      {"\x1b[57441u", 1, "|"},                              // Shift alone: no text
-      {"x\x1b[24~y", 3, std::string("x|\x1bX|y|")},        // F12: 27, 88
-      {"\x1b", 1, std::string("\x1b|")},                    // a lone Esc at the end of input
-      {"\x1b[?1;2cq", 1, "q|"},                             // a sequence that is no key is skipped
+      {"\x1bOP", 1, std::string("\x1b;") + "|"},     // F1: byte 27, then scan code 59
+      {"\x1b[A", 1, std::string("\x1bH") + "|"},     // Up: 27, 72
+      {"\x1b[57441u", 1, "|"},                       // Shift alone: no text
+      {"x\x1b[24~y", 3, std::string("x|\x1bX|y|")},  // F12: 27, 88
+      {"\x1b", 1, std::string("\x1b|")},             // a lone Esc at the end of input
+      {"\x1b[?1;2cq", 1, "q|"},                      // a sequence that is no key is skipped
   };
   for (const Case& c : cases) EXPECT_EQ(keyTexts(c.input, c.count), c.expected) << c.input;
   EXPECT_EQ(keyTexts("\x1b[57441u", 1, true), std::string("\x1b*") + "|");  // raw: 27, 42
@@ -54,20 +54,23 @@ TEST(LineFunction, GivesTheLineWithoutItsEnd) {
     const char* input;
     const char* text;
   } cases[] = {
-      {"42\r\n", "[42]"},
-      {"42\n", "[42]"},
-      {"  3.5xyz\n", "[  3.5xyz]"},
-      {"abc\n", "[abc]"},
-      {"", "[]"},          // end of input: an empty line
-      {"last", "[last]"},  // a last line without a line end
+      {"42\r\n", "[42]"}, {"42\n", "[42]"}, {"  3.5xyz\n", "[  3.5xyz]"},
+      {"abc\n", "[abc]"}, {"", "[]"},  // end of input: an empty line
+      {"last", "[last]"},              // a last line without a line end
   };
   for (const Case& c : cases) {
-    ConsoleRun run = runConsole(
-        Code()
-            .append(declare(TypeString, 0))
-            .append(assignGlobal(TypeString, 0, function(FnLineInput)))
-            .print(Code().str("[").tok(TokVariable).byte(TypeString).word(0).tok(TokAdd).str("]").tok(TokAdd)),
-        c.input);
+    ConsoleRun run = runConsole(Code()
+                                    .append(declare(TypeString, 0))
+                                    .append(assignGlobal(TypeString, 0, function(FnLineInput)))
+                                    .print(Code()
+                                               .str("[")
+                                               .tok(TokVariable)
+                                               .byte(TypeString)
+                                               .word(0)
+                                               .tok(TokAdd)
+                                               .str("]")
+                                               .tok(TokAdd)),
+                                c.input);
     EXPECT_EQ(run.result.out, std::string(c.text) + "\r\n") << c.input;
   }
 }
@@ -84,7 +87,10 @@ TEST(LineFunction, NumericInputStoresTheLinesValue) {
   for (const Case& c : cases) {
     ConsoleRun run = runConsole(Code()
                                     .append(declare(TypeDouble, 0))
-                                    .op(OpAssignGlobal).byte(TypeDouble).word(0).expr(function(FnLineInput))
+                                    .op(OpAssignGlobal)
+                                    .byte(TypeDouble)
+                                    .word(0)
+                                    .expr(function(FnLineInput))
                                     .print(Code().tok(TokVariable).byte(TypeDouble).word(0)),
                                 c.input);
     EXPECT_EQ(run.result.out, std::string(c.printed) + "\r\n") << c.input;
@@ -98,7 +104,15 @@ TEST(LineFunction, LineEndsAndSharedInput) {
   program.append(declare(TypeString, 0));
   auto line = [&] {
     program.append(assignGlobal(TypeString, 0, function(FnLineInput)))
-        .print(Code().str("<").tok(TokVariable).byte(TypeString).word(0).tok(TokAdd).str(">").tok(TokAdd), false);
+        .print(Code()
+                   .str("<")
+                   .tok(TokVariable)
+                   .byte(TypeString)
+                   .word(0)
+                   .tok(TokAdd)
+                   .str(">")
+                   .tok(TokAdd),
+               false);
   };
   auto key = [&] {
     program.append(assignGlobal(TypeString, 0, function(FnInKey)))
@@ -120,23 +134,36 @@ TEST(ReadFunction, ReadsAtMostNBytes) {
   program.append(declare(TypeString, 0));
   for (double n : {4.0, 10.0, 0.0, -3.0, 1e6, 2.0}) {
     program.append(assignGlobal(TypeString, 0, function(FnReadInput, {Code().num(n)})))
-        .print(Code().str("(").tok(TokVariable).byte(TypeString).word(0).tok(TokAdd).str(")").tok(TokAdd), false);
+        .print(Code()
+                   .str("(")
+                   .tok(TokVariable)
+                   .byte(TypeString)
+                   .word(0)
+                   .tok(TokAdd)
+                   .str(")")
+                   .tok(TokAdd),
+               false);
   }
   ConsoleRun run = runConsole(program, "abcdef\r\nxy");
   EXPECT_EQ(run.result.out, "(abcd)(ef\r\nxy)()()()()");
   // A large count reads what there is, never more than the buffer.
-  ConsoleRun big = runConsole(Code()
-                                  .append(declare(TypeString, 0))
-                                  .append(assignGlobal(TypeString, 0, function(FnReadInput, {Code().num(1e6)})))
-                                  .print(function(FnLen, {Code().tok(TokVariable).byte(TypeString).word(0)})),
-                              std::string(40000, 'z'));
+  ConsoleRun big =
+      runConsole(Code()
+                     .append(declare(TypeString, 0))
+                     .append(assignGlobal(TypeString, 0, function(FnReadInput, {Code().num(1e6)})))
+                     .print(function(FnLen, {Code().tok(TokVariable).byte(TypeString).word(0)})),
+                 std::string(40000, 'z'));
   EXPECT_EQ(big.result.out, "32768\r\n");
 }
 
 // --- The console as a terminal (emulated: drawn into the output) ------------
 
-void asTerminal(Runtime& rt) { rt.console.emulateTerminal(80, 25); }
-void asTerminalWithKeyboard(Runtime& rt) { rt.console.emulateTerminal(80, 25, true); }
+void asTerminal(Runtime& rt) {
+  rt.console.emulateTerminal(80, 25);
+}
+void asTerminalWithKeyboard(Runtime& rt) {
+  rt.console.emulateTerminal(80, 25, true);
+}
 
 TEST(TerminalConsole, DrawsColouredCellsAtTheirPlaces) {
   ConsoleRun run = runConsole(Code()
@@ -153,8 +180,12 @@ TEST(TerminalConsole, DrawsColouredCellsAtTheirPlaces) {
 
 TEST(TerminalConsole, TitleCursorAndBell) {
   ConsoleRun run = runConsole(Code()
-                                  .sub(SubConsoleTitle).expr(Code().str("T\x1b]x\x07\x82"))
-                                  .sub(SubMoveCursor).byte(kAbsent).byte(kAbsent).expr(Code().num(0))
+                                  .sub(SubConsoleTitle)
+                                  .expr(Code().str("T\x1b]x\x07\x82"))
+                                  .sub(SubMoveCursor)
+                                  .byte(kAbsent)
+                                  .byte(kAbsent)
+                                  .expr(Code().num(0))
                                   .print(Code().str("\a"), false),
                               "", asTerminal);
   const std::string& out = run.result.out;
@@ -168,11 +199,20 @@ TEST(TerminalConsole, LineInputEchoesAndEdits) {
                                   .append(declare(TypeString, 0))
                                   .print(Code().str("? "), false)
                                   .append(assignGlobal(TypeString, 0, function(FnLineInput)))
-                                  .print(Code().str("[").tok(TokVariable).byte(TypeString).word(0).tok(TokAdd).str("]").tok(TokAdd)),
+                                  .print(Code()
+                                             .str("[")
+                                             .tok(TokVariable)
+                                             .byte(TypeString)
+                                             .word(0)
+                                             .tok(TokAdd)
+                                             .str("]")
+                                             .tok(TokAdd)),
                               "ab\x7f\xC3\xA9\x1b[Ad\r", asTerminalWithKeyboard);
   // Backspace erased b; é came as UTF-8 and is code page 437's 0x82; the
   // Up key edits nothing.
-  EXPECT_EQ(run.text(0, 0, 6), "? a\x82" "d ");
+  EXPECT_EQ(run.text(0, 0, 6),
+            "? a\x82"
+            "d ");
   EXPECT_EQ(run.text(0, 1, 6), std::string("[a\x82") + "d] ");
   EXPECT_EQ(run.cursorY, 2);
 }
@@ -181,9 +221,23 @@ TEST(TerminalConsole, EscClearsTheLineAndCtrlDEndsInput) {
   ConsoleRun run = runConsole(Code()
                                   .append(declare(TypeString, 0))
                                   .append(assignGlobal(TypeString, 0, function(FnLineInput)))
-                                  .print(Code().str("[").tok(TokVariable).byte(TypeString).word(0).tok(TokAdd).str("]").tok(TokAdd))
+                                  .print(Code()
+                                             .str("[")
+                                             .tok(TokVariable)
+                                             .byte(TypeString)
+                                             .word(0)
+                                             .tok(TokAdd)
+                                             .str("]")
+                                             .tok(TokAdd))
                                   .append(assignGlobal(TypeString, 0, function(FnLineInput)))
-                                  .print(Code().str("[").tok(TokVariable).byte(TypeString).word(0).tok(TokAdd).str("]").tok(TokAdd)),
+                                  .print(Code()
+                                             .str("[")
+                                             .tok(TokVariable)
+                                             .byte(TypeString)
+                                             .word(0)
+                                             .tok(TokAdd)
+                                             .str("]")
+                                             .tok(TokAdd)),
                               "xyz\x1b[27uok\r\x04", asTerminalWithKeyboard);
   EXPECT_EQ(run.text(0, 0, 4), "ok  ");
   EXPECT_EQ(run.text(0, 1, 5), "[ok] ");

@@ -13,11 +13,14 @@ namespace {
 
 std::string rowText(const ScreenBuffer& s, int y, int from = 0, int count = 8) {
   std::string text;
-  for (int x = from; x < from + count; ++x) text.push_back(static_cast<char>(s.cell(x, y).character));
+  for (int x = from; x < from + count; ++x)
+    text.push_back(static_cast<char>(s.cell(x, y).character));
   return text;
 }
 
-void write(ScreenBuffer& s, std::string_view text) { s.write(text.data(), text.size()); }
+void write(ScreenBuffer& s, std::string_view text) {
+  s.write(text.data(), text.size());
+}
 
 TEST(ScreenBuffer, StartsBlankWithTheDefaultAttribute) {
   ScreenBuffer s(80, 25);
@@ -36,12 +39,12 @@ TEST(ScreenBuffer, ProcessedOutputMovesTheCursorAsAConsoleDoes) {
   } cases[] = {
       {"abc", 3, 0, "abc     ", "        "},
       {"abc\rX", 1, 0, "Xbc     ", "        "},
-      {"ab\ncd", 2, 1, "ab      ", "cd      "},        // LF also returns to column 0
+      {"ab\ncd", 2, 1, "ab      ", "cd      "},  // LF also returns to column 0
       {"ab\r\ncd", 2, 1, "ab      ", "cd      "},
-      {"abc\b\bX", 2, 0, "aXc     ", "        "},      // backspace moves, erases nothing
-      {"\b", 0, 0, "        ", "        "},            // nothing before the first cell
-      {"a\tb", 9, 0, "a       ", "        "},          // tab stops every 8 columns
-      {"a\ab", 2, 0, "ab      ", "        "},          // the bell is not drawn
+      {"abc\b\bX", 2, 0, "aXc     ", "        "},               // backspace moves, erases nothing
+      {"\b", 0, 0, "        ", "        "},                     // nothing before the first cell
+      {"a\tb", 9, 0, "a       ", "        "},                   // tab stops every 8 columns
+      {"a\ab", 2, 0, "ab      ", "        "},                   // the bell is not drawn
       {"\x01\x02\x1b", 3, 0, "\x01\x02\x1b     ", "        "},  // other control bytes are glyphs
   };
   for (const Case& c : cases) {
@@ -130,8 +133,8 @@ TEST(Cp437, BytesShowAsTheirConsoleCharacters) {
   struct Case {
     uint8_t byte;
     const char* utf8;
-  } cases[] = {{'A', "A"}, {0, " "}, {1, "☺"}, {0x7F, "⌂"}, {0x82, "é"}, {0xB0, "░"},
-               {0xC4, "─"}, {0xC9, "╔"}, {0xCD, "═"}, {0xBB, "╗"}, {0xBA, "║"}, {0xC8, "╚"},
+  } cases[] = {{'A', "A"},  {0, " "},    {1, "☺"},    {0x7F, "⌂"},     {0x82, "é"}, {0xB0, "░"},
+               {0xC4, "─"}, {0xC9, "╔"}, {0xCD, "═"}, {0xBB, "╗"},     {0xBA, "║"}, {0xC8, "╚"},
                {0xBC, "╝"}, {0xDB, "█"}, {0xE1, "ß"}, {0xFF, "\u00A0"}};
   for (const Case& c : cases) {
     char buffer[4];
@@ -150,19 +153,17 @@ TEST(VtRenderer, ConsoleColoursBecomeAnsiColours) {
     uint16_t attribute;
     const char* sequence;
   } cases[] = {
-      {0x07, "\x1b[0m"},         // the default attribute: the terminal's own colours
-      {0x1E, "\x1b[0;93;44m"},   // yellow on blue (BGR 6 is RGB 3)
-      {0x2E, "\x1b[0;93;42m"},
-      {0x4F, "\x1b[0;97;41m"},   // white on red
-      {0x70, "\x1b[0;30;47m"},
-      {0x09, "\x1b[0;94;40m"},   // light blue
-      {0x0C, "\x1b[0;91;40m"},   // light red
-      {0x03, "\x1b[0;36;40m"},   // cyan stays cyan
-      {0x05, "\x1b[0;35;40m"},   // magenta stays magenta
-      {0xF0, "\x1b[0;30;107m"},  // bright background
-      {0x8007, "\x1b[0;4;37;40m"},  // underscore
-      {0x4007, "\x1b[0;7;37;40m"},  // reverse video
-      {0x0107, "\x1b[0m"},          // bits that are not drawn
+      {0x07, "\x1b[0m"},        // the default attribute: the terminal's own colours
+      {0x1E, "\x1b[0;93;44m"},  // yellow on blue (BGR 6 is RGB 3)
+      {0x2E, "\x1b[0;93;42m"},     {0x4F, "\x1b[0;97;41m"},  // white on red
+      {0x70, "\x1b[0;30;47m"},     {0x09, "\x1b[0;94;40m"},  // light blue
+      {0x0C, "\x1b[0;91;40m"},                               // light red
+      {0x03, "\x1b[0;36;40m"},                               // cyan stays cyan
+      {0x05, "\x1b[0;35;40m"},                               // magenta stays magenta
+      {0xF0, "\x1b[0;30;107m"},                              // bright background
+      {0x8007, "\x1b[0;4;37;40m"},                           // underscore
+      {0x4007, "\x1b[0;7;37;40m"},                           // reverse video
+      {0x0107, "\x1b[0m"},                                   // bits that are not drawn
   };
   for (const Case& c : cases) EXPECT_EQ(attributeSequence(c.attribute), c.sequence) << c.attribute;
 }

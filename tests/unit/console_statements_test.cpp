@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "console_support.h"
-#include "statements/console.h"
 #include "platform/ports.h"
+#include "statements/console.h"
 
 namespace carrier::test {
 namespace {
 
-Code num(double v) { return Code().num(v); }
+Code num(double v) {
+  return Code().num(v);
+}
 
 TEST(ConsolePokes, ScreenBytesAtOffsets) {
   ConsoleRun run = runConsole(Code()
@@ -37,10 +39,10 @@ TEST(ConsolePokes, PagePokesAndTheModuloEightPage) {
   ConsoleRun run = runConsole(Code()
                                   .append(pokePage(3, 10, 'P'))
                                   .append(pokePage(3, 11, 0x4F))
-                                  .append(pokePage(8, 2, 'S'))     // 8 mod 8 is the screen
-                                  .append(pokePage(11, 4000, 'Z')) // page 3, the spare cell
-                                  .append(pokePage(3, 4001, 'N'))  // ignored
-                                  .append(pokePage(-5, 0, 'N'))    // names no page: ignored
+                                  .append(pokePage(8, 2, 'S'))      // 8 mod 8 is the screen
+                                  .append(pokePage(11, 4000, 'Z'))  // page 3, the spare cell
+                                  .append(pokePage(3, 4001, 'N'))   // ignored
+                                  .append(pokePage(-5, 0, 'N'))     // names no page: ignored
                                   .append(moveTo(1, 10))
                                   .print(function(FnPeekPage, {num(3), num(10)}))
                                   .print(function(FnPeekPage, {num(3), num(11)}))
@@ -74,7 +76,8 @@ TEST(ConsolePages, WritePageRunsOnIntoTheNextRowAndMovesX) {
   EXPECT_EQ(run.crt.pageX, 83);
   EXPECT_EQ(run.crt.pageY, 0);
   const char* expected = "ABCDE";
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(run.crt.pageCell(2, 78 + i), (Cell{uint8_t(expected[i]), 0, 0x1E}));
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(run.crt.pageCell(2, 78 + i), (Cell{uint8_t(expected[i]), 0, 0x1E}));
   EXPECT_EQ(run.crt.pageCell(2, 83), Cell{});
   EXPECT_EQ(run.result.out, "");  // pages are not the console
 }
@@ -90,7 +93,8 @@ TEST(ConsolePages, PagePrintForms) {
   EXPECT_EQ(run.result.out, "console\r\n");
   std::string row0, row1;
   for (int i = 0; i < 5; ++i) row0.push_back(static_cast<char>(run.crt.pageCell(3, i).character));
-  for (int i = 0; i < 13; ++i) row1.push_back(static_cast<char>(run.crt.pageCell(3, 80 + i).character));
+  for (int i = 0; i < 13; ++i)
+    row1.push_back(static_cast<char>(run.crt.pageCell(3, 80 + i).character));
   EXPECT_EQ(row0, std::string("2.5-7"));
   EXPECT_EQ(row1, std::string("10000000000p3"));
   EXPECT_EQ(run.crt.pageX, 13);
@@ -136,10 +140,10 @@ TEST(ConsoleColours, ForegroundAndBackgroundMakeTheAttribute) {
       {Code().append(background(1)).append(foreground(14)), 0x1E},
       {Code().append(background(1)).append(foreground(14)).append(background(2)), 0x2E},
       {Code().append(colours(14, 1)), 0x1E},
-      {Code().append(colours(30, 1)), 0x1E},           // foreground is 4 bits
+      {Code().append(colours(30, 1)), 0x1E},                          // foreground is 4 bits
       {Code().append(foreground(12)).append(background(20)), 0x14C},  // above 15: bits above 7
-      {Code().append(background(20)).append(foreground(1)), 0x41},   // foreground keeps only 4 to 7
-      {Code().append(background(4)), 0x47},            // the m1 = 11 form: only the background
+      {Code().append(background(20)).append(foreground(1)), 0x41},  // foreground keeps only 4 to 7
+      {Code().append(background(4)), 0x47},  // the m1 = 11 form: only the background
       {Code(), 0x07},
   };
   for (Case& c : cases) {
@@ -181,15 +185,15 @@ TEST(ConsoleCursor, MoveCursorForms) {
     bool visible;
     int size;
   } cases[] = {
-      {m({1, 1005, 1, 1010, 11}), 9, 4, true, 25},          // row and column
-      {m({1, 1005, 11}), 6, 4, true, 25},                   // row only: the column stays
-      {m({1, 1005, 2, 1050}), 6, 4, true, 50},              // row and size
-      {m({1, 1005, 1, 1010, 1, 1000}), 9, 4, false, 100},   // row, column and size 0
-      {m({11, 1, 1020, 11}), 19, 2, true, 25},              // column only: the row stays
-      {m({11, 1, 1020, 1, 1075}), 19, 2, true, 75},         // column and size
-      {m({11, 11, 1030}), 6, 2, true, 30},                  // size only
-      {m({11, 11, 1101}), 6, 2, true, 25},                  // a size the console refuses
-      {m({1, 1000, 1, 1000, 11}), 6, 2, true, 25},          // (0, 0) is outside: stays
+      {m({1, 1005, 1, 1010, 11}), 9, 4, true, 25},         // row and column
+      {m({1, 1005, 11}), 6, 4, true, 25},                  // row only: the column stays
+      {m({1, 1005, 2, 1050}), 6, 4, true, 50},             // row and size
+      {m({1, 1005, 1, 1010, 1, 1000}), 9, 4, false, 100},  // row, column and size 0
+      {m({11, 1, 1020, 11}), 19, 2, true, 25},             // column only: the row stays
+      {m({11, 1, 1020, 1, 1075}), 19, 2, true, 75},        // column and size
+      {m({11, 11, 1030}), 6, 2, true, 30},                 // size only
+      {m({11, 11, 1101}), 6, 2, true, 25},                 // a size the console refuses
+      {m({1, 1000, 1, 1000, 11}), 6, 2, true, 25},         // (0, 0) is outside: stays
   };
   for (Case& c : cases) {
     ConsoleRun run = runConsole(Code().append(moveTo(7, 3)).append(c.statement));
@@ -228,7 +232,8 @@ TEST(ConsoleTitle, SetsTheCaptionWithoutOutputBytes) {
   ConsoleRun run = runConsole(Code().sub(SubConsoleTitle).expr(Code().str("My \x1b title")));
   EXPECT_EQ(run.title, "My \x1b title");
   EXPECT_EQ(run.result.out, "");
-  ConsoleRun cut = runConsole(Code().sub(SubConsoleTitle).expr(Code().str(std::string("ab\0cd", 5))));
+  ConsoleRun cut =
+      runConsole(Code().sub(SubConsoleTitle).expr(Code().str(std::string("ab\0cd", 5))));
   EXPECT_EQ(cut.title, "ab");  // a zero-terminated text
 }
 
@@ -268,8 +273,11 @@ TEST(ConsoleOutput, BytesGoOutUnchangedWithoutATerminal) {
                                   .append(clearScreen())
                                   .append(moveTo(10, 5))
                                   .print(Code().str(all))
-                                  .sub(SubConsoleTitle).expr(Code().str("t"))
-                                  .sub(SubPrintStdOut).expr(Code().str("raw")).byte(1));
+                                  .sub(SubConsoleTitle)
+                                  .expr(Code().str("t"))
+                                  .sub(SubPrintStdOut)
+                                  .expr(Code().str("raw"))
+                                  .byte(1));
   EXPECT_EQ(run.result.out, all + "\r\nraw\n");
   EXPECT_EQ(run.result.out.find("\x1b["), std::string::npos);
   // The screen buffer followed the bytes: "raw" after the line end.

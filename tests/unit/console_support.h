@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "core/functions.h"
 #include "console/crt.h"
+#include "core/functions.h"
 #include "core/opcodes.h"
 #include "core/runtime.h"
 #include "core/tokens.h"
 #include "image/program.h"
 #include "payload_builder.h"
-#include "platform/process_setup.h"
 #include "platform/ports.h"
+#include "platform/process_setup.h"
 #include "platform/terminal/console_host.h"
 
 namespace carrier::test {
@@ -26,7 +26,11 @@ inline Code pokeScreen(double offset, double value) {
   return Code().sub(SubPokeScreen).expr(Code().num(offset)).expr(Code().num(value));
 }
 inline Code pokePage(double page, double offset, double value) {
-  return Code().sub(SubPokePage).expr(Code().num(page)).expr(Code().num(offset)).expr(Code().num(value));
+  return Code()
+      .sub(SubPokePage)
+      .expr(Code().num(page))
+      .expr(Code().num(offset))
+      .expr(Code().num(value));
 }
 inline Code pageCopy(double source, double target) {
   return Code().sub(SubPageCopy).expr(Code().num(source)).expr(Code().num(target));
@@ -42,12 +46,20 @@ inline Code colours(double fore, double back) {
 }
 // SubMoveCursor with row and column (1-based).
 inline Code moveTo(double column, double row) {
-  return Code().sub(SubMoveCursor).byte(1).expr(Code().num(row)).byte(1).expr(Code().num(column)).byte(kAbsent);
+  return Code()
+      .sub(SubMoveCursor)
+      .byte(1)
+      .expr(Code().num(row))
+      .byte(1)
+      .expr(Code().num(column))
+      .byte(kAbsent);
 }
 inline Code printPage(double page, const Code& value, bool lineEnd) {
   return Code().sub(SubPrintPage).expr(Code().num(page)).expr(value).byte(lineEnd ? 1 : kAbsent);
 }
-inline Code clearScreen() { return Code().sub(SubClearScreen); }
+inline Code clearScreen() {
+  return Code().sub(SubClearScreen);
+}
 // A built-in function call with its argument expressions.
 inline Code function(uint8_t code, std::initializer_list<Code> arguments = {}) {
   Code c;

@@ -1,6 +1,7 @@
 // The console on a real terminal device: a pseudo-terminal whose other end
 // the test plays, answering the cursor query and typing keys.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -12,8 +13,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "platform/stdio.h"
 #include "platform/terminal/console_host.h"
@@ -96,9 +95,9 @@ TEST(RealTerminal, StartsAtTheCursorDrawsAndReadsKeysRaw) {
     host.setTextAttribute(0x1E);
     host.write("Hi\xC9");
     EXPECT_TRUE(host.outputIsTerminal());
-    EXPECT_EQ(host.width(), 100);   // the terminal's size, larger than 80 x 25
+    EXPECT_EQ(host.width(), 100);  // the terminal's size, larger than 80 x 25
     EXPECT_EQ(host.height(), 30);
-    EXPECT_EQ(host.cursorX(), 5);   // written from where the terminal's cursor was
+    EXPECT_EQ(host.cursorX(), 5);  // written from where the terminal's cursor was
     EXPECT_EQ(host.cursorY(), 4);
     EXPECT_TRUE(terminal.waitFor("\x1b[0;93;44mHi╔"));
     EXPECT_TRUE(lineMode(terminal.slave()));  // no key read yet: the line mode stays
@@ -111,8 +110,9 @@ TEST(RealTerminal, StartsAtTheCursorDrawsAndReadsKeysRaw) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(host.readKeyEvent(key));
     EXPECT_EQ(key.scanCode, 72);  // Up
-    ASSERT_TRUE(host.readKeyEvent(key) || (std::this_thread::sleep_for(std::chrono::milliseconds(50)),
-                                           host.readKeyEvent(key)));
+    ASSERT_TRUE(
+        host.readKeyEvent(key) ||
+        (std::this_thread::sleep_for(std::chrono::milliseconds(50)), host.readKeyEvent(key)));
     EXPECT_EQ(key.character, 0x82);  // é from UTF-8
 
     host.setTitle("T");
@@ -137,7 +137,9 @@ TEST(RealTerminal, LineInputEditsOnTheTerminal) {
   EXPECT_TRUE(terminal.waitFor("?"));
   std::thread typist([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    terminal.type("ab\x7f" "c\r");
+    terminal.type(
+        "ab\x7f"
+        "c\r");
   });
   std::string line;
   EXPECT_TRUE(host.readLine(line));

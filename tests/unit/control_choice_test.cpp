@@ -7,9 +7,15 @@
 namespace carrier::test {
 namespace {
 
-Code n(double value) { return Code().num(value); }
-Code s(const std::string& text) { return Code().str(text); }
-Code setResult(const Code& value) { return Code().op(OpSetResult).expr(value); }
+Code n(double value) {
+  return Code().num(value);
+}
+Code s(const std::string& text) {
+  return Code().str(text);
+}
+Code setResult(const Code& value) {
+  return Code().op(OpSetResult).expr(value);
+}
 
 // One choice over a subject with a single test: prints "match" or "none".
 RunResult choose(const Code& subject, const std::vector<ChoiceItem>& items,
@@ -58,7 +64,7 @@ TEST(ControlChoice, TextRangeUsesOrdinalOrder) {
   struct Case {
     const char* subject;
     bool matches;
-  } cases[] = {{"b", true},  {"c", true},   {"cz", true}, {"d", true},
+  } cases[] = {{"b", true},   {"c", true},  {"cz", true}, {"d", true},
                {"dz", false}, {"a", false}, {"B", false}, {"", false}};
   for (const Case& c : cases) {
     RunResult r = choose(s(c.subject), {range(s("b"), s("d"))});
@@ -91,13 +97,13 @@ TEST(ControlChoice, TheDistanceFollowsTheCountedItems) {
 
 TEST(ControlChoice, EveryItemIsEvaluatedAfterAMatch) {
   Code f = Code().append(show(s("evaluated"))).op(OpSetResult).expr(n(7));
-  Code mainStatements = Code()
-                            .append(choiceBegin(0, n(1)))
-                            .append(choiceTest({equal(n(1)), equal(callFunction(TypeDouble, "f"))},
-                                               "none"))
-                            .append(show(s("match")))
-                            .label("none")
-                            .sub(SubChoiceEnd);
+  Code mainStatements =
+      Code()
+          .append(choiceBegin(0, n(1)))
+          .append(choiceTest({equal(n(1)), equal(callFunction(TypeDouble, "f"))}, "none"))
+          .append(show(s("match")))
+          .label("none")
+          .sub(SubChoiceEnd);
   RunResult r = runStatements(program(mainStatements, body("f", f)));
   EXPECT_EQ(r.out, "evaluated\r\nmatch\r\n");
 }
@@ -153,8 +159,7 @@ TEST(ControlLocalCalls, ReturnInReverseOrder) {
 }
 
 TEST(ControlLocalCalls, ReturnWithoutACallRaises) {
-  RunResult r = runStatements(
-      Code().sub(SubLocalReturn).append(show(s("not reached"))));
+  RunResult r = runStatements(Code().sub(SubLocalReturn).append(show(s("not reached"))));
   EXPECT_EQ(r.err, "Exception EListError: List index out of bounds (-1)\n");
   EXPECT_EQ(r.out, "");
 }

@@ -12,7 +12,9 @@
 namespace carrier::test {
 namespace {
 
-Code n(double value) { return Code().num(value); }
+Code n(double value) {
+  return Code().num(value);
+}
 
 // A loop over global variable 0 of a type that prints the variable each
 // pass, then prints the variable after the loop.
@@ -72,47 +74,46 @@ TEST(ControlLoops, NarrowVariablesWrapAndKeepLooping) {
   RunResult s = runStatements(printingLoop(TypeShort, 32766, 32767, 1), budget(10));
   std::string shorts = "32766\r\n32767\r\n-32768\r\n-32767\r\n";
   EXPECT_EQ(head(s.out, shorts), shorts);
-  RunResult l = runStatements(printingLoop(TypeLong, 2147483646, 2147483647, 1),
-                              budget(10));
+  RunResult l = runStatements(printingLoop(TypeLong, 2147483646, 2147483647, 1), budget(10));
   std::string longs = "2147483646\r\n2147483647\r\n-2147483648\r\n";
   EXPECT_EQ(head(l.out, longs), longs);
 }
 
 TEST(ControlLoops, LongLoopWithHalfStepNeverEnds) {
-  RunResult r = runAndInspect(printingLoop(TypeLong, 1, 3, 0.5),
-                              [](Runtime& rt) {
-                                EXPECT_EQ(loadNumber(rt.stores.globals.numeric[TypeLong], TypeLong,
-                                                     0),
-                                          1);
-                              },
-                              200);
+  RunResult r = runAndInspect(
+      printingLoop(TypeLong, 1, 3, 0.5),
+      [](Runtime& rt) {
+        EXPECT_EQ(loadNumber(rt.stores.globals.numeric[TypeLong], TypeLong, 0), 1);
+      },
+      200);
   EXPECT_GT(r.out.size(), 150u);
   EXPECT_EQ(r.out.find("after"), std::string::npos);
 }
 
 TEST(ControlLoops, NonNumericVariablesAreInertAndEndAfterOnePass) {
-  for (uint8_t type : {uint8_t{TypeString}, uint8_t{TypeFixString}, uint8_t{TypeVariant}, uint8_t{12}}) {
+  for (uint8_t type :
+       {uint8_t{TypeString}, uint8_t{TypeFixString}, uint8_t{TypeVariant}, uint8_t{12}}) {
     Code prepare;
     if (type == TypeFixString)
       prepare = declareFix(0, n(2));
     else if (type != 12)
       prepare = declare(type, 0);
-    RunResult r = runStatements(Code()
-                                    .append(prepare)
-                                    .append(countLoop("loop", 1, type, 0, n(1), n(5), n(1),
-                                                      show(Code().str("pass"))))
-                                    .append(show(Code().str("done"))));
+    RunResult r = runStatements(
+        Code()
+            .append(prepare)
+            .append(countLoop("loop", 1, type, 0, n(1), n(5), n(1), show(Code().str("pass"))))
+            .append(show(Code().str("done"))));
     EXPECT_EQ(r.out, "pass\r\ndone\r\n") << int(type);
     EXPECT_EQ(r.err, "") << int(type);
   }
 }
 
 TEST(ControlLoops, LocalLoopVariable) {
-  Code f = Code()
-               .append(declare(TypeShort, 2))
-               .append(countLoop("loop", 0, TypeShort, 2, n(1), n(3), n(1),
-                                 show(local(TypeShort, 2))))
-               .append(show(local(TypeShort, 2)));
+  Code f =
+      Code()
+          .append(declare(TypeShort, 2))
+          .append(countLoop("loop", 0, TypeShort, 2, n(1), n(3), n(1), show(local(TypeShort, 2))))
+          .append(show(local(TypeShort, 2)));
   RunResult r = runStatements(program(call("f"), body("f", f)));
   EXPECT_EQ(r.out, "1\r\n2\r\n3\r\n4\r\n");
   // At CallDepth 0 there is no CallFrame for a local loop variable.
@@ -123,15 +124,15 @@ TEST(ControlLoops, LocalLoopVariable) {
 TEST(ControlLoops, NestedLoopsUseTwentyByteRecords) {
   Code inner = countLoop("inner", 1, TypeLong, 1, n(1), n(2), n(1),
                          show(var(TypeLong, 0).append(var(TypeLong, 1)).tok(TokMultiply)));
-  RunResult r = runAndInspect(Code()
-                                  .append(declare(TypeLong, 0))
-                                  .append(declare(TypeLong, 1))
-                                  .append(countLoop("outer", 1, TypeLong, 0, n(1), n(2), n(1),
-                                                    inner)),
-                              [](Runtime& rt) {
-                                EXPECT_EQ(rt.stores.loops.bytes.size(), 40);
-                                EXPECT_EQ(rt.stores.loops.position, 0);
-                              });
+  RunResult r =
+      runAndInspect(Code()
+                        .append(declare(TypeLong, 0))
+                        .append(declare(TypeLong, 1))
+                        .append(countLoop("outer", 1, TypeLong, 0, n(1), n(2), n(1), inner)),
+                    [](Runtime& rt) {
+                      EXPECT_EQ(rt.stores.loops.bytes.size(), 40);
+                      EXPECT_EQ(rt.stores.loops.position, 0);
+                    });
   EXPECT_EQ(r.out, "1\r\n2\r\n2\r\n4\r\n");
 }
 
@@ -165,50 +166,51 @@ TEST(ControlLoops, LoopRecordLayout) {
 
 TEST(ControlLoops, ExitLeavesTheInnermostLoop) {
   // The inner loop is left on its second pass; the outer loop runs on.
-  Code innerBody = Code()
-                       .append(jumpIfFalse(var(TypeLong, 1).num(2).tok(TokEqual), "stay"))
-                       .sub(SubCountLoopExit)
-                       .jumpTo("inner.end")
-                       .label("stay")
-                       .append(show(var(TypeLong, 0).num(10).tok(TokMultiply).append(
-                           var(TypeLong, 1)).tok(TokAdd)));
-  Code outerBody = Code().append(
-      countLoop("inner", 1, TypeLong, 1, n(1), n(5), n(1), innerBody));
-  RunResult r = runAndInspect(Code()
-                                  .append(declare(TypeLong, 0))
-                                  .append(declare(TypeLong, 1))
-                                  .append(countLoop("outer", 1, TypeLong, 0, n(1), n(2), n(1),
-                                                    outerBody))
-                                  .append(show(var(TypeLong, 0))),
-                              [](Runtime& rt) { EXPECT_EQ(rt.stores.loops.position, 0); });
+  Code innerBody =
+      Code()
+          .append(jumpIfFalse(var(TypeLong, 1).num(2).tok(TokEqual), "stay"))
+          .sub(SubCountLoopExit)
+          .jumpTo("inner.end")
+          .label("stay")
+          .append(
+              show(var(TypeLong, 0).num(10).tok(TokMultiply).append(var(TypeLong, 1)).tok(TokAdd)));
+  Code outerBody = Code().append(countLoop("inner", 1, TypeLong, 1, n(1), n(5), n(1), innerBody));
+  RunResult r =
+      runAndInspect(Code()
+                        .append(declare(TypeLong, 0))
+                        .append(declare(TypeLong, 1))
+                        .append(countLoop("outer", 1, TypeLong, 0, n(1), n(2), n(1), outerBody))
+                        .append(show(var(TypeLong, 0))),
+                    [](Runtime& rt) { EXPECT_EQ(rt.stores.loops.position, 0); });
   EXPECT_EQ(r.out, "11\r\n21\r\n3\r\n");
 }
 
 TEST(ControlLoops, ExitAndNextWithoutAnOpenLoop) {
   // Exit on a stack that never held a record only jumps; Next without a
   // record falls through after its distance.
-  RunResult r = runAndInspect(Code()
-                                  .sub(SubCountLoopExit)
-                                  .jumpTo("over")
-                                  .append(show(Code().str("skipped")))
-                                  .label("over")
-                                  .sub(SubCountLoopNext)
-                                  .jumpTo("over")
-                                  .append(show(Code().str("fell through")))
-                                  .append(countLoop("loop", 1, TypeByte, 0, n(1), n(1), n(1),
-                                                    Code()))
-                                  .sub(SubCountLoopExit)
-                                  .jumpTo("end")
-                                  .label("end"),
-                              [](Runtime& rt) { EXPECT_EQ(rt.stores.loops.position, 0); });
+  RunResult r =
+      runAndInspect(Code()
+                        .sub(SubCountLoopExit)
+                        .jumpTo("over")
+                        .append(show(Code().str("skipped")))
+                        .label("over")
+                        .sub(SubCountLoopNext)
+                        .jumpTo("over")
+                        .append(show(Code().str("fell through")))
+                        .append(countLoop("loop", 1, TypeByte, 0, n(1), n(1), n(1), Code()))
+                        .sub(SubCountLoopExit)
+                        .jumpTo("end")
+                        .label("end"),
+                    [](Runtime& rt) { EXPECT_EQ(rt.stores.loops.position, 0); });
   EXPECT_EQ(r.out, "fell through\r\n");
   EXPECT_EQ(r.err, "");
 }
 
 TEST(ControlLoops, ErrorsInTheLoopOperands) {
-  RunResult r = runStatements(
-      Code().append(declare(TypeLong, 0)).append(countLoop("loop", 1, TypeLong, 0, n(1), n(5),
-                                                           n(3e9), Code())));
+  RunResult r =
+      runStatements(Code()
+                        .append(declare(TypeLong, 0))
+                        .append(countLoop("loop", 1, TypeLong, 0, n(1), n(5), n(3e9), Code())));
   EXPECT_EQ(r.err, "Exception EInvalidOp: Invalid floating point operation\n");
 }
 
@@ -224,15 +226,17 @@ TEST(ControlLoops, JumpIfFalseTakesUnorderedAsFalse) {
       {"nan", var(TypeDouble, 0), "jumped\r\n"},
   };
   for (const Case& c : cases) {
-    RunResult r = runAndInspect(Code()
-                                    .append(jumpIfFalse(c.condition, "target"))
-                                    .append(show(Code().str("fell")))
-                                    .label("target")
-                                    .append(show(Code().str("jumped"))),
-                                [](Runtime&) {}, 1000, [](Runtime& rt) {
-                                  storeNumber(rt.stores.globals.numeric[TypeDouble], TypeDouble, 0,
-                                              std::numeric_limits<double>::quiet_NaN());
-                                });
+    RunResult r = runAndInspect(
+        Code()
+            .append(jumpIfFalse(c.condition, "target"))
+            .append(show(Code().str("fell")))
+            .label("target")
+            .append(show(Code().str("jumped"))),
+        [](Runtime&) {}, 1000,
+        [](Runtime& rt) {
+          storeNumber(rt.stores.globals.numeric[TypeDouble], TypeDouble, 0,
+                      std::numeric_limits<double>::quiet_NaN());
+        });
     EXPECT_EQ(r.out, c.out) << c.name;
   }
 }

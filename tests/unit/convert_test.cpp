@@ -151,8 +151,8 @@ TEST(NumberText, Formats) {
       {0.5, 2, 15, 0, "1"},
       {0.4, 2, 15, 0, "0"},
       {1234567.891, 2, 15, 2, "1234567.89"},
-      {1234.5678, 2, 4, 2, "1235.00"},   // four significant digits, then zeros
-      {12345.678, 2, 4, 2, "1.235E4"},   // E exceeds P: general format
+      {1234.5678, 2, 4, 2, "1235.00"},  // four significant digits, then zeros
+      {12345.678, 2, 4, 2, "1.235E4"},  // E exceeds P: general format
       {1e20, 2, 15, 2, "1E20"},
       {1.5, 2, 15, 30, "1.500000000000000000"},  // at most 18 decimals
       {1.5, 2, 15, -1, "2"},
@@ -202,7 +202,7 @@ TEST(NumberText, SeparatorsOfTheSettings) {
 
 TEST(NumberText, CurrencyLayouts) {
   const char* positive[] = {"$1", "1$", "$ 1", "1 $"};
-  const char* negative[] = {"($1)", "-$1",  "$-1",  "$1-",  "(1$)",  "-1$", "1-$", "1$-",
+  const char* negative[] = {"($1)", "-$1",  "$-1",  "$1-",  "(1$)", "-1$",  "1-$",   "1$-",
                             "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)"};
   LocaleFormats locale = dollars();
   for (int layout = 0; layout < 4; ++layout) {
@@ -223,27 +223,26 @@ TEST(Locale, ConventionsMapToLayouts) {
     int precedes, space, sign;
     int positive, negative;
   } cases[] = {
-      {1, 0, 1, 0, 1},    // "$1", "-$1"
-      {0, 1, 1, 3, 8},    // "1 $", "-1 $"
-      {1, 1, 4, 2, 12},   // "$ 1", "$ -1"
-      {1, 0, 4, 0, 2},    // "$-1"
-      {1, 0, 0, 0, 0},    // "($1)"
-      {0, 0, 0, 1, 4},    // "(1$)"
-      {0, 1, 0, 3, 15},   // "(1 $)"
-      {1, 1, 0, 2, 14},   // "($ 1)"
-      {1, 0, 2, 0, 3},    // "$1-"
-      {1, 1, 2, 2, 11},   // "$ 1-"
-      {0, 0, 2, 1, 7},    // "1$-"
-      {0, 1, 2, 3, 10},   // "1 $-"
-      {0, 0, 3, 1, 6},    // "1-$"
-      {0, 2, 3, 1, 13},   // "1- $"
-      {1, 1, 1, 2, 9},    // "-$ 1"
-      {0, 0, 1, 1, 5},    // "-1$"
+      {1, 0, 1, 0, 1},        // "$1", "-$1"
+      {0, 1, 1, 3, 8},        // "1 $", "-1 $"
+      {1, 1, 4, 2, 12},       // "$ 1", "$ -1"
+      {1, 0, 4, 0, 2},        // "$-1"
+      {1, 0, 0, 0, 0},        // "($1)"
+      {0, 0, 0, 1, 4},        // "(1$)"
+      {0, 1, 0, 3, 15},       // "(1 $)"
+      {1, 1, 0, 2, 14},       // "($ 1)"
+      {1, 0, 2, 0, 3},        // "$1-"
+      {1, 1, 2, 2, 11},       // "$ 1-"
+      {0, 0, 2, 1, 7},        // "1$-"
+      {0, 1, 2, 3, 10},       // "1 $-"
+      {0, 0, 3, 1, 6},        // "1-$"
+      {0, 2, 3, 1, 13},       // "1- $"
+      {1, 1, 1, 2, 9},        // "-$ 1"
+      {0, 0, 1, 1, 5},        // "-1$"
       {127, 127, 127, 0, 1},  // unspecified
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(positiveCurrencyLayout(c.precedes, c.space), c.positive)
-        << c.precedes << c.space;
+    EXPECT_EQ(positiveCurrencyLayout(c.precedes, c.space), c.positive) << c.precedes << c.space;
     EXPECT_EQ(negativeCurrencyLayout(c.precedes, c.space, c.sign), c.negative)
         << c.precedes << c.space << c.sign;
   }
@@ -277,7 +276,7 @@ TEST(FixedWidthText, WidthsAndDecimals) {
       {1e10, 16, 1, ',', "   10000000000,0"},
       {1e20, 16, 1, '.', "100000000000000000000.0"},
       {1e23, 0, 0, '.', "99999999999999991611392"},  // every digit of the exact value
-      {1.0 / 1024, 9, 9, '.', "0.000976563"},  // exactly halfway: away from zero
+      {1.0 / 1024, 9, 9, '.', "0.000976563"},        // exactly halfway: away from zero
       {-1.0 / 1024, 9, 9, '.', "-0.000976563"},
       {0.5, 5, 0, '.', "    1"},
       {9.5, 0, 0, '.', "10"},
@@ -320,35 +319,22 @@ TEST(LenientValue, ScanRules) {
     char separator;
     double value;
   } cases[] = {
-      {"", '.', 0},
-      {"12abc", '.', 12},
-      {"1 000", '.', 1000},
-      {"abc", '.', 0},
-      {"3-4", '.', 3},
-      {"-2.5e3x", '.', -2500},
-      {"1e5", '.', 100000},
-      {"1e5e6", '.', 100000},
-      {"  -  5", '.', -5},
-      {"+5", '.', 5},
-      {"1.5.3", '.', 1.5},
-      {".5", '.', 0.5},
-      {"5.", '.', 5},
-      {"1e-5", '.', 1e-5},
-      {"1E+5", '.', 1e5},
-      {"1 e 5", '.', 1e5},
+      {"", '.', 0},        {"12abc", '.', 12},      {"1 000", '.', 1000}, {"abc", '.', 0},
+      {"3-4", '.', 3},     {"-2.5e3x", '.', -2500}, {"1e5", '.', 100000}, {"1e5e6", '.', 100000},
+      {"  -  5", '.', -5}, {"+5", '.', 5},          {"1.5.3", '.', 1.5},  {".5", '.', 0.5},
+      {"5.", '.', 5},      {"1e-5", '.', 1e-5},     {"1E+5", '.', 1e5},   {"1 e 5", '.', 1e5},
       {"e5", '.', 0},  // an exponent letter first stops the scan
-      {"x12", '.', 0},
-      {"-.5", '.', -0.5},
-      {"1,5", ',', 1.5},
-      {"1.5", ',', 1},
-      {"0x10", '.', 0},
-      {"1e-999", '.', 0},  // below the smallest subnormal
-      {"007", '.', 7},
-      {"1-e5", '.', 1},
+      {"x12", '.', 0},     {"-.5", '.', -0.5},      {"1,5", ',', 1.5},    {"1.5", ',', 1},
+      {"0x10", '.', 0},    {"1e-999", '.', 0},  // below the smallest subnormal
+      {"007", '.', 7},     {"1-e5", '.', 1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(LenientValue(c.text, c.separator), c.value) << "'" << c.text << "'";
-  EXPECT_EQ(LenientValue(std::string_view("12\0" "3", 4), '.'), 12);
+  EXPECT_EQ(LenientValue(std::string_view("12\0"
+                                          "3",
+                                          4),
+                         '.'),
+            12);
 }
 
 TEST(LenientValue, AcceptedCharactersThatAreNoNumberRaise) {
@@ -356,9 +342,9 @@ TEST(LenientValue, AcceptedCharactersThatAreNoNumberRaise) {
     const char* text;
     const char* accepted;
   } cases[] = {
-      {"-", "-"},       {"+", "+"},         {".", "."},      {" - ", "-"},
-      {"1e", "1e"},     {"1e.5", "1e"},     {"-e5", "-e5"},  {"-.", "-."},
-      {"1e+", "1e+"},   {"1e999", "1e999"}, {"--5", "-"},    {"1 e x", "1e"},
+      {"-", "-"},     {"+", "+"},         {".", "."},     {" - ", "-"},
+      {"1e", "1e"},   {"1e.5", "1e"},     {"-e5", "-e5"}, {"-.", "-."},
+      {"1e+", "1e+"}, {"1e999", "1e999"}, {"--5", "-"},   {"1 e x", "1e"},
   };
   for (const Case& c : cases) expectConvertError(LenientValue, c.text, c.accepted);
 }
@@ -382,27 +368,28 @@ TEST(StrictValue, WholeTextMustBeANumber) {
     char separator;
     double value;
   } cases[] = {
-      {"12", '.', 12},           {"  12  ", '.', 12},   {"1,5", ',', 1.5},
-      {"-1.5E+3", '.', -1500},   {"+2", '.', 2},        {".5", '.', 0.5},
-      {"5.", '.', 5},            {"1e-400", '.', 0},    {"-0", '.', 0},
-      {"1e-320", '.', 1e-320},   {"0e99999", '.', 0},   {"1.7976931348623157e308", '.', DBL_MAX},
+      {"12", '.', 12},         {"  12  ", '.', 12}, {"1,5", ',', 1.5},
+      {"-1.5E+3", '.', -1500}, {"+2", '.', 2},      {".5", '.', 0.5},
+      {"5.", '.', 5},          {"1e-400", '.', 0},  {"-0", '.', 0},
+      {"1e-320", '.', 1e-320}, {"0e99999", '.', 0}, {"1.7976931348623157e308", '.', DBL_MAX},
   };
   for (const Case& c : cases)
     EXPECT_EQ(strictValue(c.text, c.separator), c.value) << "'" << c.text << "'";
   struct Bad {
     const char* text;
     char separator;
-  } bad[] = {{"12abc", '.'}, {"", '.'},     {" ", '.'},    {"1 000", '.'}, {"1e999", '.'},
+  } bad[] = {{"12abc", '.'},  {"", '.'},    {" ", '.'},    {"1 000", '.'}, {"1e999", '.'},
              {"-1e999", '.'}, {"inf", '.'}, {"nan", '.'},  {"INF", '.'},   {"0x1A", '.'},
              {"1e", '.'},     {"--1", '.'}, {"1..2", '.'}, {"+-1", '.'},   {"1e5e6", '.'},
-             {"\t1", '.'},   {"1\t", '.'}, {"1.5", ','}};
+             {"\t1", '.'},    {"1\t", '.'}, {"1.5", ','}};
   for (const Bad& c : bad) {
     try {
       double value = strictValue(c.text, c.separator);
       ADD_FAILURE() << "'" << c.text << "' gave " << value;
     } catch (const EngineError& error) {
       EXPECT_EQ(error.errorClass(), ErrorClass::EConvertError) << c.text;
-      EXPECT_EQ(error.message(), std::string("'") + c.text + "' is not a valid floating point value");
+      EXPECT_EQ(error.message(),
+                std::string("'") + c.text + "' is not a valid floating point value");
     }
   }
 }

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/process_setup.h"
 #include "core/opcodes.h"
 #include "core/stores.h"
+#include "core/tokens.h"
 #include "expr/evaluator.h"
 #include "expr/literals.h"
-#include "core/tokens.h"
 #include "expr/variables.h"
 #include "image/program.h"
 #include "payload_builder.h"
+#include "platform/process_setup.h"
 #include "support/errors.h"
 
 namespace carrier::test {

@@ -9,12 +9,12 @@
 #include <utility>
 
 #include "builtins_eval.h"
+#include "core/object_kinds.h"
 #include "core/opcodes.h"
 #include "core/tokens.h"
-#include "language_builder.h"
-#include "core/object_kinds.h"
 #include "exec/external_calls.h"
 #include "exec/object_access.h"
+#include "language_builder.h"
 
 namespace carrier::test {
 namespace {
@@ -78,8 +78,7 @@ TEST(VocabularyRows, EveryFunctionGivesTheKindItsRowStatesAndReadsItsLayout) {
 }
 
 TEST(VocabularyRows, UnbuiltFunctionsReadTheirOperandsAndGiveTheEmptyValue) {
-  for (uint8_t code :
-       {FnCallback, FnLibraryHandle}) {
+  for (uint8_t code : {FnCallback, FnLibraryHandle}) {
     const CodeInfo& row = kFunctionRows[code];
     // A string expression before the call: the call's 0 replaces it as the
     // kind produced last.

@@ -1,5 +1,7 @@
 // The expression evaluator: literals, operators, comparisons, the stacks'
 // slot-0 rule and the floating-point error rules.
+#include "expr/evaluator.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "core/functions.h"
 #include "core/opcodes.h"
-#include "expr/evaluator.h"
 #include "core/tokens.h"
 #include "image/program.h"
 #include "language_builder.h"
@@ -45,9 +46,15 @@ Evaluated evaluate(const Code& tokens) {
   return result;
 }
 
-Code binary(double a, double b, uint8_t token) { return Code().num(a).num(b).tok(token); }
-Code n(double value) { return Code().num(value); }
-Code s(std::string_view text) { return Code().str(text); }
+Code binary(double a, double b, uint8_t token) {
+  return Code().num(a).num(b).tok(token);
+}
+Code n(double value) {
+  return Code().num(value);
+}
+Code s(std::string_view text) {
+  return Code().str(text);
+}
 
 TEST(Evaluator, EndTokenAloneIsTheEmptyString) {
   Evaluated r = evaluate(Code());
@@ -94,14 +101,28 @@ TEST(Evaluator, NumericOperators) {
     uint8_t token;
     double result;
   } cases[] = {
-      {7, 2, TokModulo, 1},        {-7, 2, TokModulo, -1},        {7, 2, TokIntDivide, 3},
-      {-7, 2, TokIntDivide, -3},   {2.5, -1, TokAnd, 2},          {3.5, -1, TokAnd, 4},
-      {6, 3, TokOr, 7},            {6, 3, TokXor, 5},             {-1, 1, TokShiftRight, 2147483647},
-      {1, 33, TokShiftLeft, 2},    {1, 31, TokShiftLeft, -2147483648.0},
-      {3, 7, TokModInverse, 5},    {2, 4, TokModInverse, -1},     {5, 0, TokModInverse, -1},
-      {5, -3, TokModInverse, -4},  {0, 0, TokPower, 1},           {-2, 3, TokPower, -8},
-      {2, -1, TokPower, 0.5},      {2, 0.5, TokPower, std::sqrt(2.0)},
-      {9, 4, TokSubtract, 5},      {1.5, 4, TokMultiply, 6},      {1, 4, TokDivide, 0.25},
+      {7, 2, TokModulo, 1},
+      {-7, 2, TokModulo, -1},
+      {7, 2, TokIntDivide, 3},
+      {-7, 2, TokIntDivide, -3},
+      {2.5, -1, TokAnd, 2},
+      {3.5, -1, TokAnd, 4},
+      {6, 3, TokOr, 7},
+      {6, 3, TokXor, 5},
+      {-1, 1, TokShiftRight, 2147483647},
+      {1, 33, TokShiftLeft, 2},
+      {1, 31, TokShiftLeft, -2147483648.0},
+      {3, 7, TokModInverse, 5},
+      {2, 4, TokModInverse, -1},
+      {5, 0, TokModInverse, -1},
+      {5, -3, TokModInverse, -4},
+      {0, 0, TokPower, 1},
+      {-2, 3, TokPower, -8},
+      {2, -1, TokPower, 0.5},
+      {2, 0.5, TokPower, std::sqrt(2.0)},
+      {9, 4, TokSubtract, 5},
+      {1.5, 4, TokMultiply, 6},
+      {1, 4, TokDivide, 0.25},
   };
   for (const Case& c : cases) {
     Evaluated r = evaluate(binary(c.a, c.b, c.token));
@@ -115,15 +136,17 @@ TEST(Evaluator, ModularInverseWithLargeModuli) {
   // The descending search, done the slow way, against the evaluator.
   auto slow = [](int32_t a, int32_t b) {
     for (int32_t n = b - 1; n >= 0; --n)
-      if (static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(n)) % b == 1) return n;
+      if (static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(n)) % b == 1)
+        return n;
     return -1;
   };
   struct Case {
     int32_t a, b;
-  } cases[] = {{3, 2000003}, {-5, 1048583}, {65536, 3000017}, {1 << 30, 1500007}, {12, 1048600},
-               {2147483647, 4194319}, {0, 2000000}, {-1, 1048577}};
+  } cases[] = {{3, 2000003},  {-5, 1048583},         {65536, 3000017}, {1 << 30, 1500007},
+               {12, 1048600}, {2147483647, 4194319}, {0, 2000000},     {-1, 1048577}};
   for (const Case& c : cases)
-    EXPECT_EQ(evaluate(binary(c.a, c.b, TokModInverse)).number, slow(c.a, c.b)) << c.a << " " << c.b;
+    EXPECT_EQ(evaluate(binary(c.a, c.b, TokModInverse)).number, slow(c.a, c.b))
+        << c.a << " " << c.b;
   // Moduli near 2^31 answer at once (values checked against the slow search).
   EXPECT_EQ(evaluate(binary(3, 2147483647, TokModInverse)).number, -1);
   EXPECT_EQ(evaluate(binary(1000003, 2147483629, TokModInverse)).number, 2021759595);

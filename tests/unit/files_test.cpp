@@ -1,7 +1,7 @@
 // The file and directory statements and the file functions, run as
 // programs in a fresh temporary directory.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -270,9 +270,8 @@ TEST_F(Files, ChangeDirErrorNumberTellsWhatIsMissing) {
       {"plain.txt", 267},
   };
   for (const Case& c : cases) {
-    Program run(Code()
-                         .append(statement(SubChangeDir, {text(c.path)}))
-                         .append(show(text("not reached"))));
+    Program run(
+        Code().append(statement(SubChangeDir, {text(c.path)})).append(show(text("not reached"))));
     EXPECT_EQ(run.status, 1) << c.path;
     EXPECT_EQ(run.err(), "Exception EInOutError: I/O error " + std::to_string(c.code) + "\n")
         << c.path;

@@ -28,7 +28,9 @@ Loaded load(const std::vector<uint8_t>& payload) {
   return {runs, rt.image, rt.code.position()};
 }
 
-Code printOne() { return Code().print(Code().lng(1)).byte(OpEndBlock).byte(0); }
+Code printOne() {
+  return Code().print(Code().lng(1)).byte(OpEndBlock).byte(0);
+}
 
 TEST(Loader, RecordGroupsAreIndexed) {
   auto payload = Payload()
@@ -82,7 +84,8 @@ TEST(Loader, RecordLengthBeyondThePayloadRunsNothing) {
 
 TEST(Loader, BackwardRecordLengthRunsNothingInsteadOfLooping) {
   // A skipped record whose length points back at its own tag.
-  std::vector<uint8_t> payload = {10, 0xFB, 0xFF, 0xFF, 0xFF, 0, 4, 0, 0, 0, 0, 2, 2, 3, 1, 0, 0, 0, 11, 1, 0};
+  std::vector<uint8_t> payload = {10, 0xFB, 0xFF, 0xFF, 0xFF, 0, 4, 0,  0, 0, 0,
+                                  2,  2,    3,    1,    0,    0, 0, 11, 1, 0};
   EXPECT_FALSE(load(payload).runs);
 }
 
@@ -116,7 +119,8 @@ class PayloadFile : public ::testing::Test {
   void write(const std::string& engine, const std::vector<uint8_t>& payload, uint32_t trailer) {
     std::ofstream file(path, std::ios::binary);
     file << engine;
-    file.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
+    file.write(reinterpret_cast<const char*>(payload.data()),
+               static_cast<std::streamsize>(payload.size()));
     file.write(reinterpret_cast<const char*>(&trailer), 4);
   }
   int run(std::string& err) {

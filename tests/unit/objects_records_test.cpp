@@ -14,8 +14,12 @@ namespace {
 
 using namespace obj;
 
-Code rect(uint16_t index, uint8_t field) { return member(KindRect, index, field); }
-Code icon(uint16_t index, uint8_t field) { return member(KindNotifyIconData, index, field); }
+Code rect(uint16_t index, uint8_t field) {
+  return member(KindRect, index, field);
+}
+Code icon(uint16_t index, uint8_t field) {
+  return member(KindNotifyIconData, index, field);
+}
 Code line(std::initializer_list<Code> values) {
   Code code;
   for (const Code& value : values) code.print(value, false).print(text(" "), false);
@@ -105,13 +109,16 @@ TEST(NotifyIconRecords, TipTextsStayInsideTheirField) {
 
 TEST(Win32Records, AddressesAreTheRecordsBytes) {
 #ifdef CARRIER_SANITIZED
-  GTEST_SKIP() << "program-visible addresses need heap blocks below 2 GiB; the sanitizer build's heap lies above";
+  GTEST_SKIP() << "program-visible addresses need heap blocks below 2 GiB; the sanitizer build's "
+                  "heap lies above";
 #endif
   Program run(setMemberE(KindRect, 3, 2, {number(77)}));
   int32_t first = rectRecordAddress(run.rt, 0);
   EXPECT_EQ(rectRecordAddress(run.rt, 1) - first, 16);
   int32_t right = 0;
-  std::memcpy(&right, reinterpret_cast<const void*>(static_cast<uintptr_t>(rectRecordAddress(run.rt, 3) + 8)), 4);
+  std::memcpy(
+      &right,
+      reinterpret_cast<const void*>(static_cast<uintptr_t>(rectRecordAddress(run.rt, 3) + 8)), 4);
   EXPECT_EQ(right, 77);
   EXPECT_EQ(notifyIconRecordAddress(run.rt, 2) - notifyIconRecordAddress(run.rt, 1), 88);
   EXPECT_THROW(rectRecordAddress(run.rt, 51), EngineError);

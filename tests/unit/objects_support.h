@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/object_kinds.h"
 #include "core/opcodes.h"
 #include "core/tokens.h"
 #include "language_builder.h"
-#include "core/object_kinds.h"
 #include "payload_builder.h"
 #include "system_support.h"
 
@@ -50,19 +50,30 @@ inline Code setMemberE(uint8_t kind, uint16_t index, uint8_t member,
 // OpSetElementMember on an element of array a.
 inline Code setElementMember(uint8_t kind, uint16_t array, const std::vector<Code>& subscripts,
                              uint8_t member, const Code& rest = Code()) {
-  return Code().op(OpSetElementMember).byte(kind).word(array).append(subs(subscripts)).byte(member).append(
-      rest);
+  return Code()
+      .op(OpSetElementMember)
+      .byte(kind)
+      .word(array)
+      .append(subs(subscripts))
+      .byte(member)
+      .append(rest);
 }
 
 // TokMember inside an expression, its operands following.
-inline Code member(uint8_t kind, uint16_t index, uint8_t code, std::initializer_list<Code> expressions = {}) {
+inline Code member(uint8_t kind, uint16_t index, uint8_t code,
+                   std::initializer_list<Code> expressions = {}) {
   return Code().tok(TokMember).byte(kind).word(index).byte(code).append(operands(expressions));
 }
 // TokElementMember on an element of array a.
-inline Code elementMember(uint8_t kind, uint16_t array, const std::vector<Code>& subscripts, uint8_t code,
-                          std::initializer_list<Code> expressions = {}) {
-  return Code().tok(TokElementMember).byte(kind).word(array).append(subs(subscripts)).byte(code).append(
-      operands(expressions));
+inline Code elementMember(uint8_t kind, uint16_t array, const std::vector<Code>& subscripts,
+                          uint8_t code, std::initializer_list<Code> expressions = {}) {
+  return Code()
+      .tok(TokElementMember)
+      .byte(kind)
+      .word(array)
+      .append(subs(subscripts))
+      .byte(code)
+      .append(operands(expressions));
 }
 
 // An argument list: the start byte, then each expression followed by a
@@ -77,6 +88,8 @@ inline Code argumentList(std::initializer_list<Code> expressions) {
 }
 
 // A stream source (copy from) or list source: kind, form 8, 16-bit index.
-inline Code objectByIndex(uint8_t kind, uint16_t index) { return Code().byte(kind).byte(8).word(index); }
+inline Code objectByIndex(uint8_t kind, uint16_t index) {
+  return Code().byte(kind).byte(8).word(index);
+}
 
 }  // namespace carrier::test::obj

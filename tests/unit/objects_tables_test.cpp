@@ -17,17 +17,26 @@ namespace {
 
 using namespace obj;
 
-size_t tableSize(Runtime& rt, uint8_t kind) { return rt.objects.table(kind)->entries.size(); }
-ObjectInstance* entry(Runtime& rt, uint8_t kind, size_t index) { return rt.objects.table(kind)->entries.at(index); }
+size_t tableSize(Runtime& rt, uint8_t kind) {
+  return rt.objects.table(kind)->entries.size();
+}
+ObjectInstance* entry(Runtime& rt, uint8_t kind, size_t index) {
+  return rt.objects.table(kind)->entries.at(index);
+}
 
 // Adds one text to string list i (an argument list of one).
 Code addItem(uint16_t list, const std::string& item) {
   return setMember(KindStringList, list, 4, argumentList({text(item)}));
 }
-Code count(uint16_t list) { return member(KindStringList, list, 1); }
+Code count(uint16_t list) {
+  return member(KindStringList, list, 1);
+}
 
 TEST(ObjectDeclarations, SingleObjectsAreCreatedUpToTheIndexWithTheirTag) {
-  Program run(Code().append(declareObject(KindForm, 3)).append(declareObject(KindTimer, 1)).append(show(text("ok"))));
+  Program run(Code()
+                  .append(declareObject(KindForm, 3))
+                  .append(declareObject(KindTimer, 1))
+                  .append(show(text("ok"))));
   ASSERT_EQ(run.out(), "ok\r\n") << run.err();
   ASSERT_EQ(tableSize(run.rt, KindForm), 4u);
   for (size_t k = 0; k < 4; ++k) {
@@ -100,9 +109,8 @@ TEST(ObjectDeclarations, SocketRecordsAreFreshWithTheirDefaults) {
 TEST(ObjectDeclarations, ArraysLieAboveTheReserve) {
   // Two single fonts, then a 2 x 3 array: the table is filled to 51 first,
   // the elements take 51..56, element (1, 2) is 51 + 1 x 3 + 2.
-  Program run(Code()
-                  .append(declareObject(KindFont, 1))
-                  .append(declareObjects(KindFont, 0, {1, 2})));
+  Program run(
+      Code().append(declareObject(KindFont, 1)).append(declareObjects(KindFont, 0, {1, 2})));
   EXPECT_EQ(tableSize(run.rt, KindFont), 57u) << run.err();
   ArrayDescriptor d = objectArrayDescriptor(run.rt, KindFont, 0);
   EXPECT_EQ(d.base, 51);
@@ -118,38 +126,41 @@ TEST(ObjectDeclarations, ArraysLieAboveTheReserve) {
 TEST(ObjectArrays, ElementMembersAddressTheElements) {
   // String lists 0 and 1, a 2 x 3 array 4 with bounds 0..1 and 0..2;
   // element (1, 2) is object 56.
-  Program run(Code()
-                  .append(declareObject(KindStringList, 1))
-                  .append(declareObjects(KindStringList, 4, {1, 2}))
-                  .append(setElementMember(KindStringList, 4, {number(1), number(2)}, 4,
-                                           argumentList({text("x"), text("y")})))
-                  .append(show(count(56)))
-                  .append(show(elementMember(KindStringList, 4, {number(1), number(2)}, 10, {number(1)})))
-                  .append(show(count(55))));
+  Program run(
+      Code()
+          .append(declareObject(KindStringList, 1))
+          .append(declareObjects(KindStringList, 4, {1, 2}))
+          .append(setElementMember(KindStringList, 4, {number(1), number(2)}, 4,
+                                   argumentList({text("x"), text("y")})))
+          .append(show(count(56)))
+          .append(show(elementMember(KindStringList, 4, {number(1), number(2)}, 10, {number(1)})))
+          .append(show(count(55))));
   EXPECT_EQ(run.out(), "2\r\ny\r\n0\r\n") << run.err();
 }
 
 TEST(ObjectArrays, TheSubscriptSumIsTruncatedOnce) {
   // Base 51, strides 3: (0.5, 0.6) sums to 51 + 1.5 + 0.6 = 53.1, object 53;
   // truncating each subscript would give 51. Lower bounds count as offsets.
-  Program run(Code()
-                  .append(declareObjects(KindStringList, 0, {1, 2}))
-                  .append(setElementMember(KindStringList, 0, {number(0.5), number(0.6)}, 4,
-                                           argumentList({text("a")})))
-                  .append(show(count(53)))
-                  .append(declareObjects(KindStringList, 1, {Dim(5, 7)}))
-                  .append(setElementMember(KindStringList, 1, {number(6.9)}, 4, argumentList({text("b")})))
-                  .append(show(count(58))));
+  Program run(
+      Code()
+          .append(declareObjects(KindStringList, 0, {1, 2}))
+          .append(setElementMember(KindStringList, 0, {number(0.5), number(0.6)}, 4,
+                                   argumentList({text("a")})))
+          .append(show(count(53)))
+          .append(declareObjects(KindStringList, 1, {Dim(5, 7)}))
+          .append(setElementMember(KindStringList, 1, {number(6.9)}, 4, argumentList({text("b")})))
+          .append(show(count(58))));
   EXPECT_EQ(run.out(), "1\r\n1\r\n") << run.err();
 }
 
 TEST(ObjectArrays, DeclaringAgainAppendsFreshElements) {
-  Program run(Code()
-                  .append(declareObjects(KindStringList, 0, {1}))
-                  .append(setElementMember(KindStringList, 0, {number(0)}, 4, argumentList({text("old")})))
-                  .append(declareObjects(KindStringList, 0, {1}))
-                  .append(show(elementMember(KindStringList, 0, {number(0)}, 1)))
-                  .append(show(member(KindStringList, 51, 10, {number(0)}))));
+  Program run(
+      Code()
+          .append(declareObjects(KindStringList, 0, {1}))
+          .append(setElementMember(KindStringList, 0, {number(0)}, 4, argumentList({text("old")})))
+          .append(declareObjects(KindStringList, 0, {1}))
+          .append(show(elementMember(KindStringList, 0, {number(0)}, 1)))
+          .append(show(member(KindStringList, 51, 10, {number(0)}))));
   EXPECT_EQ(run.out(), "0\r\nold\r\n") << run.err();
   EXPECT_EQ(tableSize(run.rt, KindStringList), 55u);
   EXPECT_EQ(objectArrayDescriptor(run.rt, KindStringList, 0).base, 53);
@@ -170,13 +181,14 @@ TEST(ObjectArrays, ResizingKeepsTheElementsAndCreatesTheMissingOnes) {
   EXPECT_EQ(entry(run.rt, KindPaintBox, 60)->tag, 60);
   // Shrinking keeps the first elements with their content; growing later
   // finds them again.
-  Program lists(Code()
-                    .append(declareObjects(KindStringList, 2, {2}))
-                    .append(setElementMember(KindStringList, 2, {number(1)}, 4, argumentList({text("one")})))
-                    .append(resizeObjects(KindStringList, 2, {1}))
-                    .append(resizeObjects(KindStringList, 2, {4}))
-                    .append(show(elementMember(KindStringList, 2, {number(1)}, 10, {number(0)})))
-                    .append(show(elementMember(KindStringList, 2, {number(3)}, 1))));
+  Program lists(
+      Code()
+          .append(declareObjects(KindStringList, 2, {2}))
+          .append(setElementMember(KindStringList, 2, {number(1)}, 4, argumentList({text("one")})))
+          .append(resizeObjects(KindStringList, 2, {1}))
+          .append(resizeObjects(KindStringList, 2, {4}))
+          .append(show(elementMember(KindStringList, 2, {number(1)}, 10, {number(0)})))
+          .append(show(elementMember(KindStringList, 2, {number(3)}, 1))));
   EXPECT_EQ(lists.out(), "one\r\n0\r\n") << lists.err();
   // An array never declared is laid out above the reserve.
   Program fresh(resizeObjects(KindTimer, 7, {1}));
@@ -224,9 +236,11 @@ TEST(ObjectMembers, IndicesOutsideTheStoresRaise) {
       {Code().append(declareObject(KindStringList, 1)).append(show(count(0xFFFF))),
        "Exception EListError: List index out of bounds (-1)\n"},
       {show(member(KindRect, 51, 0)), "Exception EListError: List index out of bounds (51)\n"},
-      {setMemberE(KindRect, 0xFFFE, 0, {number(1)}), "Exception EListError: List index out of bounds (-2)\n"},
+      {setMemberE(KindRect, 0xFFFE, 0, {number(1)}),
+       "Exception EListError: List index out of bounds (-2)\n"},
       {show(member(KindFileStream, 3, 7)),
-       "Exception EAccessViolation: Access violation at address 00000000. Read of address 00000000\n"},
+       "Exception EAccessViolation: Access violation at address 00000000. Read of address "
+       "00000000\n"},
       {setMemberE(KindMemoryStream, 0, 4, {number(1), number(1)}),
        "Exception EListError: List index out of bounds (0)\n"},
   };
@@ -258,17 +272,32 @@ TEST(ObjectMembers, ObjectParametersReachMembersThroughTheirSlot) {
   // sub(list): adds two items through OpAssignParameter, prints the count
   // through TokParameter; called with list 2, then with element 1 of an
   // array of lists (object 52), passed by reference with the element form.
-  Code sub = body("sub", Code()
-                             .op(OpAssignParameter).byte(KindStringList).byte(0).byte(4)
-                             .append(argumentList({text("p"), text("q")}))
-                             .print(Code().tok(TokParameter).byte(KindStringList).byte(0).byte(1))
-                             .print(Code().tok(TokParameter).byte(KindStringList).byte(0).byte(10)
-                                        .expr(Code().lng(1))));
+  Code sub = body(
+      "sub",
+      Code()
+          .op(OpAssignParameter)
+          .byte(KindStringList)
+          .byte(0)
+          .byte(4)
+          .append(argumentList({text("p"), text("q")}))
+          .print(Code().tok(TokParameter).byte(KindStringList).byte(0).byte(1))
+          .print(
+              Code().tok(TokParameter).byte(KindStringList).byte(0).byte(10).expr(Code().lng(1))));
   Code program = Code()
                      .append(declareObject(KindStringList, 2))
                      .append(declareObjects(KindStringList, 0, {2}))
-                     .sub(SubCall).byte(1).positionOf("sub").byte(KindStringList).word(2).byte(0)
-                     .sub(SubCall).byte(1).positionOf("sub").byte(KindStringList).word(0).byte(29)
+                     .sub(SubCall)
+                     .byte(1)
+                     .positionOf("sub")
+                     .byte(KindStringList)
+                     .word(2)
+                     .byte(0)
+                     .sub(SubCall)
+                     .byte(1)
+                     .positionOf("sub")
+                     .byte(KindStringList)
+                     .word(0)
+                     .byte(29)
                      .append(subs({number(1)}))
                      .append(show(count(52)))
                      .op(OpEndBlock)
@@ -306,8 +335,8 @@ TEST(ObjectMembers, EveryMemberTableIsRegisteredUnderItsKind) {
     uint8_t kind;
     const MemberTable* table;
   } cases[] = {
-      {KindFileStream, &fileStreamMembers}, {KindMemoryStream, &memoryStreamMembers},
-      {KindStringList, &stringListMembers}, {KindRect, &rectMembers},
+      {KindFileStream, &fileStreamMembers},     {KindMemoryStream, &memoryStreamMembers},
+      {KindStringList, &stringListMembers},     {KindRect, &rectMembers},
       {KindNotifyIconData, &notifyIconMembers},
   };
   for (const Case& c : cases) {

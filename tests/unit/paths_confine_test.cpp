@@ -28,12 +28,9 @@ TEST(PathConfinement, EveryPathStaysUnderTheRoot) {
     const char* program;
     std::string host;
   } cases[] = {
-      {"C:\\etc\\passwd", root + "/etc/passwd"},
-      {"/etc/passwd", root + "/etc/passwd"},
-      {"..\\..\\..\\x.txt", root + "/x.txt"},
-      {"data.txt", root + "/sub/data.txt"},
-      {".\\a\\..\\b", root + "/sub/b"},
-      {"D:", root},
+      {"C:\\etc\\passwd", root + "/etc/passwd"}, {"/etc/passwd", root + "/etc/passwd"},
+      {"..\\..\\..\\x.txt", root + "/x.txt"},    {"data.txt", root + "/sub/data.txt"},
+      {".\\a\\..\\b", root + "/sub/b"},          {"D:", root},
   };
   for (const Case& c : cases) EXPECT_EQ(hostPath(c.program), c.host) << c.program;
   confinePathsTo("");

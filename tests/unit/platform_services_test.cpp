@@ -8,8 +8,8 @@
 #include "payload_builder.h"
 #include "platform/audio.h"
 #include "platform/automation.h"
-#include "platform/window_system.h"
 #include "platform/terminal/console_host.h"
+#include "platform/window_system.h"
 
 namespace carrier {
 namespace {

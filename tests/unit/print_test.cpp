@@ -17,8 +17,12 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-Code n(double value) { return Code().num(value); }
-Code s(std::string_view text) { return Code().str(text); }
+Code n(double value) {
+  return Code().num(value);
+}
+Code s(std::string_view text) {
+  return Code().str(text);
+}
 
 struct NumberCase {
   double value;

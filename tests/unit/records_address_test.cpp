@@ -15,7 +15,9 @@ namespace {
 Code copyMemory(const Code& target, const Code& source, double count) {
   return Code().sub(SubCopyMemory).expr(target).expr(source).expr(n(count));
 }
-Code peekText(const Code& address) { return Code().fn(FnPeekText).expr(address); }
+Code peekText(const Code& address) {
+  return Code().fn(FnPeekText).expr(address);
+}
 
 TEST(RecordAddress, TokensGiveTheAddressOfTheRecordsFirstByte) {
   RECORDS_SKIP_WHERE_ADDRESSES_ARE_HIGH();
@@ -52,9 +54,14 @@ TEST(RecordAddress, RawReadsAtTheAddressSeeTheFields) {
                     .append(storeField(2, 8, 0, s("hi")))
                     .append(showQuoted(peekText(recordAddress(2))))
                     // Raw writes are seen by the field reads.
-                    .append(copyMemory(recordAddress(2), Code().append(recordAddress(1)).num(1).tok(TokAdd), 4))
+                    .append(copyMemory(recordAddress(2),
+                                       Code().append(recordAddress(1)).num(1).tok(TokAdd), 4))
                     .append(show(field(2, 1, 1)))
-                    .append(show(Code().fn(FnCompareMemory).expr(recordAddress(0)).expr(recordAddress(1)).expr(n(13)))));
+                    .append(show(Code()
+                                     .fn(FnCompareMemory)
+                                     .expr(recordAddress(0))
+                                     .expr(recordAddress(1))
+                                     .expr(n(13)))));
   ASSERT_EQ(run.status, 0) << run.err();
   // -123456 is C0 1D FE FF: the 4 bytes land in the fixed text, and the
   // byte field after it is untouched (0).
@@ -66,27 +73,47 @@ TEST(RecordAddress, RawReadsAtTheAddressSeeTheFields) {
 
 TEST(RecordAddress, ArrayFieldWordHoldsTheAddressOfElement0) {
   RECORDS_SKIP_WHERE_ADDRESSES_ARE_HIGH();
-  RecordRun run(Code()
-                    .append(Code().sub(SubDeclare).byte(0).byte(3).expr(n(9)).byte(0).byte(11).byte(TypeLong).word(0))
-                    .append(declareRecord(0, {plain(1), arrayField({4}, 16, 1), arrayField({2}, 21, 2, 3)}))
-                    .append(show(field(0, 3, 1)))
-                    .append(show(field(0, 3, 2))));
+  RecordRun run(
+      Code()
+          .append(Code()
+                      .sub(SubDeclare)
+                      .byte(0)
+                      .byte(3)
+                      .expr(n(9))
+                      .byte(0)
+                      .byte(11)
+                      .byte(TypeLong)
+                      .word(0))
+          .append(declareRecord(0, {plain(1), arrayField({4}, 16, 1), arrayField({2}, 21, 2, 3)}))
+          .append(show(field(0, 3, 1)))
+          .append(show(field(0, 3, 2))));
   ASSERT_EQ(run.status, 0) << run.err();
   const Stores& stores = run.rt.stores;
   int32_t base = stores.descriptors[TypeLong][1].base;
   EXPECT_EQ(base, 40);  // after long array 0's ten elements
   // The fixed-length string array field holds the entry number of element 0.
-  EXPECT_EQ(run.out(), std::to_string(programAddress(stores.elements.numeric[TypeLong].data(), base)) +
-                           "\r\n0\r\n");
+  EXPECT_EQ(
+      run.out(),
+      std::to_string(programAddress(stores.elements.numeric[TypeLong].data(), base)) + "\r\n0\r\n");
 }
 
 TEST(RecordAddress, FixedLengthArrayFieldWordIsAnEntryNumber) {
   // No addresses involved: the entry numbers of fixed-length string arrays.
-  RecordRun run(Code()
-                    .append(Code().sub(SubDeclare).byte(0).byte(3).expr(n(3)).byte(0).byte(11).byte(TypeFixString).word(0).expr(n(2)))
-                    .append(declareRecord(0, {arrayField({2}, 21, 1, 3), arrayField({1}, 21, 2, 3)}))
-                    .append(show(field(0, 3, 0)))
-                    .append(show(field(0, 3, 1))));
+  RecordRun run(
+      Code()
+          .append(Code()
+                      .sub(SubDeclare)
+                      .byte(0)
+                      .byte(3)
+                      .expr(n(3))
+                      .byte(0)
+                      .byte(11)
+                      .byte(TypeFixString)
+                      .word(0)
+                      .expr(n(2)))
+          .append(declareRecord(0, {arrayField({2}, 21, 1, 3), arrayField({1}, 21, 2, 3)}))
+          .append(show(field(0, 3, 0)))
+          .append(show(field(0, 3, 1))));
   ASSERT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(run.out(), "4\r\n7\r\n");
 }
@@ -101,7 +128,15 @@ TEST(RecordAddress, AddressWordsFollowTheElementStoreWhenItMoves) {
                     .append(declareRecord(0, {arrayField({3}, 14, 0)}))
                     .append(declareRecord(1, {plain(1), plain(1), plain(1)}))
                     .append(storeField(0, 14, 0, n(77), {{n(2)}}))
-                    .append(Code().sub(SubDeclare).byte(0).byte(3).expr(n(60000)).byte(0).byte(11).byte(TypeByte).word(1))
+                    .append(Code()
+                                .sub(SubDeclare)
+                                .byte(0)
+                                .byte(3)
+                                .expr(n(60000))
+                                .byte(0)
+                                .byte(11)
+                                .byte(TypeByte)
+                                .word(1))
                     .append(show(field(0, 3, 0)))
                     .append(copyMemory(recordAddress(1), field(0, 3, 0), 3))
                     .append(show(field(1, 1, 2)))
@@ -119,7 +154,15 @@ TEST(RecordAddress, AWordTheProgramOverwroteKeepsItsValue) {
   RecordRun run(Code()
                     .append(declareRecord(0, {arrayField({3}, 14, 0)}))
                     .append(storeField(0, 3, 0, n(12345)))
-                    .append(Code().sub(SubDeclare).byte(0).byte(3).expr(n(1 << 20)).byte(0).byte(11).byte(TypeByte).word(1))
+                    .append(Code()
+                                .sub(SubDeclare)
+                                .byte(0)
+                                .byte(3)
+                                .expr(n(1 << 20))
+                                .byte(0)
+                                .byte(11)
+                                .byte(TypeByte)
+                                .word(1))
                     .append(show(field(0, 3, 0)))
                     // The array field itself still works: the word is only an address.
                     .append(storeField(0, 14, 0, n(5), {{n(1)}}))

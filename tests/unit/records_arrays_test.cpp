@@ -49,9 +49,9 @@ TEST(RecordArrays, ElementsAreRecordsAtBasePlusTheLinearIndex) {
                     .append(storeElementField(0, {n(3)}, 8, 1, s("xyz")))
                     .append(show(elementField(0, {n(2)}, 3, 0)))
                     .append(show(elementField(0, {n(1)}, 3, 0)))
-                    .append(show(field(53, 1, 0)))                // the same record by number
+                    .append(show(field(53, 1, 0)))  // the same record by number
                     .append(showQuoted(elementField(0, {n(3)}, 8, 1)))
-                    .append(storeField(54, 3, 0, n(-7)))          // stores by number too
+                    .append(storeField(54, 3, 0, n(-7)))  // stores by number too
                     .append(show(elementField(0, {n(3)}, 3, 0))));
   ASSERT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(run.out(), "42\r\n0\r\n42\r\n[xy]\r\n-7\r\n");
@@ -97,8 +97,8 @@ TEST(RecordArrays, SumIsFormedBeforeConversion) {
 TEST(RecordArrays, SizeTokenRoundsItsSubscripts) {
   RecordRun run(Code()
                     .append(declareRecords(0, {3}, {plain(7)}))
-                    .append(declareRecord(54, {plain(1)}))  // re-declares element 3 alone
-                    .append(show(elementSize(0, {n(2.5)})))  // record 54
+                    .append(declareRecord(54, {plain(1)}))     // re-declares element 3 alone
+                    .append(show(elementSize(0, {n(2.5)})))    // record 54
                     .append(show(elementSize(0, {n(2.4)}))));  // record 53
   ASSERT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(run.out(), "1\r\n8\r\n");
@@ -107,15 +107,26 @@ TEST(RecordArrays, SizeTokenRoundsItsSubscripts) {
 TEST(RecordArrays, CountZeroStillReadsOneSubscript) {
   // The element forms always read their last subscript: a count byte 0
   // is followed by one expression, as a count byte 1 is.
-  RecordRun run(Code()
-                    .append(declareRecords(0, {2}, {plain(3)}))
-                    .append(Code().op(OpAssignRecordElementField).byte(63).word(0).byte(0).expr(n(2)))
-                    .append(fieldForm(3, 0, n(5)))
-                    .append(show(field(53, 3, 0)))
-                    .append(show(Code().tok(TokRecordElementField).word(0).byte(0).expr(n(2)).append(fieldRead(3, 0))))
-                    .append(show(Code().tok(TokRecordSize).byte(38).word(0).byte(0).expr(n(1))))
-                    .append(Code().op(OpCopyRecordElement).byte(0).word(0).byte(0).expr(n(1)).byte(38).word(0).byte(0).expr(n(2)))
-                    .append(show(field(52, 3, 0))));
+  RecordRun run(
+      Code()
+          .append(declareRecords(0, {2}, {plain(3)}))
+          .append(Code().op(OpAssignRecordElementField).byte(63).word(0).byte(0).expr(n(2)))
+          .append(fieldForm(3, 0, n(5)))
+          .append(show(field(53, 3, 0)))
+          .append(show(
+              Code().tok(TokRecordElementField).word(0).byte(0).expr(n(2)).append(fieldRead(3, 0))))
+          .append(show(Code().tok(TokRecordSize).byte(38).word(0).byte(0).expr(n(1))))
+          .append(Code()
+                      .op(OpCopyRecordElement)
+                      .byte(0)
+                      .word(0)
+                      .byte(0)
+                      .expr(n(1))
+                      .byte(38)
+                      .word(0)
+                      .byte(0)
+                      .expr(n(2)))
+          .append(show(field(52, 3, 0))));
   ASSERT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(run.out(), "5\r\n5\r\n4\r\n5\r\n");
 }
@@ -179,9 +190,7 @@ TEST(RecordArrays, OtherAssignFormsReadNothingMore) {
 }
 
 TEST(RecordArrays, AbsurdArraysFailBeforeTheyAreBuilt) {
-  RecordRun run(Code()
-                    .append(declareRecords(0, {1e9}, {plain(7)}))
-                    .append(show(s("not reached"))));
+  RecordRun run(Code().append(declareRecords(0, {1e9}, {plain(7)})).append(show(s("not reached"))));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err(), "Exception EOutOfMemory: Out of memory\n");
   EXPECT_LT(run.rt.records.instances.size(), 100u);
@@ -189,9 +198,8 @@ TEST(RecordArrays, AbsurdArraysFailBeforeTheyAreBuilt) {
 
 TEST(RecordArrays, EmptyArrayHasItsTemplateOnly) {
   // An upper bound of -1 gives T = 0: only the template is appended.
-  RecordRun run(Code()
-                    .append(declareRecords(0, {-1}, {plain(3)}))
-                    .append(show(elementSize(0, {n(0)}))));
+  RecordRun run(
+      Code().append(declareRecords(0, {-1}, {plain(3)})).append(show(elementSize(0, {n(0)}))));
   ASSERT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(run.out(), "4\r\n");
   EXPECT_EQ(run.rt.records.instances.size(), 52u);
@@ -202,14 +210,20 @@ TEST(RecordArrays, EmptyArrayHasItsTemplateOnly) {
 TEST(RecordArrayFields, ArrayFieldOfASingleRecordIsAGlobalArray) {
   // A long array field 0..4 is global long array 3; its elements are read
   // and stored through the record and through the array alike.
-  RecordRun run(Code()
-                    .append(declareRecord(0, {plain(1), arrayField({4}, 16, 3), plain(1)}))
-                    .append(storeField(0, 16, 0, n(21), {{n(2)}}))
-                    .append(show(field(0, 16, 0, {{n(2)}})))
-                    .append(show(Code().tok(TokElement).byte(TypeLong).word(3).append(subs({n(2)}))))
-                    .append(Code().op(OpAssignGlobalElement).byte(TypeLong).word(3).append(subs({n(4)})).expr(n(-5)))
-                    .append(show(field(0, 16, 0, {{n(4)}})))
-                    .append(show(recordSize(0))));
+  RecordRun run(
+      Code()
+          .append(declareRecord(0, {plain(1), arrayField({4}, 16, 3), plain(1)}))
+          .append(storeField(0, 16, 0, n(21), {{n(2)}}))
+          .append(show(field(0, 16, 0, {{n(2)}})))
+          .append(show(Code().tok(TokElement).byte(TypeLong).word(3).append(subs({n(2)}))))
+          .append(Code()
+                      .op(OpAssignGlobalElement)
+                      .byte(TypeLong)
+                      .word(3)
+                      .append(subs({n(4)}))
+                      .expr(n(-5)))
+          .append(show(field(0, 16, 0, {{n(4)}})))
+          .append(show(recordSize(0))));
   ASSERT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(run.out(), "21\r\n21\r\n-5\r\n6\r\n");
   const Stores& stores = run.rt.stores;
@@ -228,9 +242,8 @@ TEST(RecordArrayFields, EveryElementTypeStoresAndReadsWithItsConversion) {
     const char* reads;
   };
   const Case cases[] = {
-      {14, 300, "44"},    {15, 40000, "-25536"}, {16, -2.9, "-2"},
-      {17, -1, "65535"},  {18, -1, "-1"},        {19, 0.5, "0.500000000"},
-      {20, 0.25, "0.250000000"},
+      {14, 300, "44"}, {15, 40000, "-25536"},    {16, -2.9, "-2"},          {17, -1, "65535"},
+      {18, -1, "-1"},  {19, 0.5, "0.500000000"}, {20, 0.25, "0.250000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.code));
@@ -270,8 +283,8 @@ TEST(RecordArrayFields, FixedLengthElementOutsideTheListRaisesOnRead) {
 TEST(RecordArrayFields, FieldNumbersCountArrayFieldsOnly) {
   // Fields: byte, array (array field 0), double, array (array field 1).
   RecordRun run(Code()
-                    .append(declareRecord(0, {plain(1), arrayField({1}, 14, 0), plain(7),
-                                              arrayField({1}, 20, 1)}))
+                    .append(declareRecord(
+                        0, {plain(1), arrayField({1}, 14, 0), plain(7), arrayField({1}, 20, 1)}))
                     .append(storeField(0, 20, 1, n(2.5), {{n(1)}}))
                     .append(storeField(0, 14, 0, n(9), {{n(0)}}))
                     .append(storeField(0, 7, 2, n(1.25)))
@@ -286,13 +299,13 @@ TEST(RecordArrayFields, FieldNumbersCountArrayFieldsOnly) {
 TEST(RecordArrayFields, ElementTypeOutsideTheListLaysOutNothing) {
   // Type 13 (strings) or 22 is no array field type: the word is 0, the
   // number is kept, no array and no length are read.
-  RecordRun run(Code()
-                    .append(declareRecord(0, {arrayField({3}, 13, 7), arrayField({3}, 99, 8),
-                                              plain(1)}))
-                    .append(storeField(0, 1, 2, n(5)))
-                    .append(show(field(0, 3, 0)))
-                    .append(show(field(0, 1, 2)))
-                    .append(show(recordSize(0))));
+  RecordRun run(
+      Code()
+          .append(declareRecord(0, {arrayField({3}, 13, 7), arrayField({3}, 99, 8), plain(1)}))
+          .append(storeField(0, 1, 2, n(5)))
+          .append(show(field(0, 3, 0)))
+          .append(show(field(0, 1, 2)))
+          .append(show(recordSize(0))));
   ASSERT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(run.out(), "0\r\n5\r\n9\r\n");
   EXPECT_EQ(run.rt.records.instances.at(0).arrayFields->at(1).array, 8);
@@ -303,18 +316,19 @@ TEST(RecordArrayFields, ArraysOfRecordsShareOneArrayInSlices) {
   // Three elements (and the template) of a record with a long array field
   // 0..4 (F = 5): global long array 2 holds T x F = 20 elements; element d
   // of the record array uses the slice from d x 20 bytes on.
-  RecordRun run(Code()
-                    .append(declareRecords(0, {3}, {plain(1), arrayField({4}, 16, 2)}))
-                    .append(storeElementField(0, {n(2)}, 16, 0, n(9), {{n(1)}}))
-                    .append(storeElementField(0, {n(0)}, 16, 0, n(4), {{n(1)}}))
-                    .append(show(elementField(0, {n(2)}, 16, 0, {{n(1)}})))
-                    .append(show(elementField(0, {n(0)}, 16, 0, {{n(1)}})))
-                    .append(show(elementField(0, {n(1)}, 16, 0, {{n(1)}})))
-                    // The shared array: element d x F + x.
-                    .append(show(Code().tok(TokElement).byte(TypeLong).word(2).append(subs({n(11)}))))
-                    // A store into the record by number uses its slice too.
-                    .append(storeField(52, 16, 0, n(3), {{n(4)}}))
-                    .append(show(Code().tok(TokElement).byte(TypeLong).word(2).append(subs({n(9)})))));
+  RecordRun run(
+      Code()
+          .append(declareRecords(0, {3}, {plain(1), arrayField({4}, 16, 2)}))
+          .append(storeElementField(0, {n(2)}, 16, 0, n(9), {{n(1)}}))
+          .append(storeElementField(0, {n(0)}, 16, 0, n(4), {{n(1)}}))
+          .append(show(elementField(0, {n(2)}, 16, 0, {{n(1)}})))
+          .append(show(elementField(0, {n(0)}, 16, 0, {{n(1)}})))
+          .append(show(elementField(0, {n(1)}, 16, 0, {{n(1)}})))
+          // The shared array: element d x F + x.
+          .append(show(Code().tok(TokElement).byte(TypeLong).word(2).append(subs({n(11)}))))
+          // A store into the record by number uses its slice too.
+          .append(storeField(52, 16, 0, n(3), {{n(4)}}))
+          .append(show(Code().tok(TokElement).byte(TypeLong).word(2).append(subs({n(9)})))));
   ASSERT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(run.out(), "9\r\n4\r\n0\r\n9\r\n3\r\n");
   EXPECT_EQ(run.rt.stores.elements.numeric[TypeLong].size(), 80);
@@ -347,13 +361,13 @@ TEST(RecordArrayFields, AFunctionInASubscriptMayRedeclareTheRecord) {
   // the store then finds no array field and raises; nothing is touched
   // that no longer exists.
   Code redeclare = declareRecord(0, {plain(1)});
-  Code statements = program(
-      Code()
-          .append(declareRecord(0, {arrayField({3}, 16, 0)}))
-          .append(storeField(0, 16, 0, n(1),
-                             {{Code().tok(TokCall).byte(3).byte(0).positionOf("f")}}))
-          .append(show(s("not reached"))),
-      body("f", Code().append(redeclare).op(OpSetResult).expr(n(2))));
+  Code statements =
+      program(Code()
+                  .append(declareRecord(0, {arrayField({3}, 16, 0)}))
+                  .append(storeField(0, 16, 0, n(1),
+                                     {{Code().tok(TokCall).byte(3).byte(0).positionOf("f")}}))
+                  .append(show(s("not reached"))),
+              body("f", Code().append(redeclare).op(OpSetResult).expr(n(2))));
   RecordRun run(statements);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err(), "Exception EListError: List index out of bounds (0)\n");

@@ -14,20 +14,21 @@ TEST(RecordCopy, CopyMakesTheArrayFieldsReferToTheSourcesArrays) {
   // array 0, record 2's long array 1. After the copy, record 1 holds
   // record 2's bytes and its array field is array 1: array data are not
   // copied but shared.
-  RecordRun run(Code()
-                    .append(declareRecord(1, {plain(3), arrayField({2}, 16, 0)}))
-                    .append(declareRecord(2, {plain(3), arrayField({2}, 16, 1)}))
-                    .append(storeField(1, 16, 0, n(-1), {{n(1)}}))
-                    .append(storeField(2, 3, 0, n(77)))
-                    .append(storeField(2, 16, 0, n(5), {{n(1)}}))
-                    .append(copyRecord(1, fromRecord(2)))
-                    .append(show(field(1, 3, 0)))
-                    .append(show(field(1, 16, 0, {{n(1)}})))
-                    .append(storeField(1, 16, 0, n(8), {{n(0)}}))
-                    .append(show(field(2, 16, 0, {{n(0)}})))
-                    // Array 0, record 1's old array, is untouched.
-                    .append(show(Code().tok(TokElement).byte(TypeLong).word(0).append(subs({n(1)}))))
-                    .append(show(Code().tok(TokElement).byte(TypeLong).word(0).append(subs({n(0)})))));
+  RecordRun run(
+      Code()
+          .append(declareRecord(1, {plain(3), arrayField({2}, 16, 0)}))
+          .append(declareRecord(2, {plain(3), arrayField({2}, 16, 1)}))
+          .append(storeField(1, 16, 0, n(-1), {{n(1)}}))
+          .append(storeField(2, 3, 0, n(77)))
+          .append(storeField(2, 16, 0, n(5), {{n(1)}}))
+          .append(copyRecord(1, fromRecord(2)))
+          .append(show(field(1, 3, 0)))
+          .append(show(field(1, 16, 0, {{n(1)}})))
+          .append(storeField(1, 16, 0, n(8), {{n(0)}}))
+          .append(show(field(2, 16, 0, {{n(0)}})))
+          // Array 0, record 1's old array, is untouched.
+          .append(show(Code().tok(TokElement).byte(TypeLong).word(0).append(subs({n(1)}))))
+          .append(show(Code().tok(TokElement).byte(TypeLong).word(0).append(subs({n(0)})))));
   ASSERT_EQ(run.status, 0) << run.err();
   EXPECT_EQ(run.out(), "77\r\n5\r\n8\r\n-1\r\n0\r\n");
   const TStructs& one = run.rt.records.instances.at(1);
@@ -94,8 +95,7 @@ TEST(RecordCopy, SourceAndDestinationForms) {
   // Array 0 of records: elements 0..3 hold 10, 11, 12, 13; record 5 holds 5.
   const Case cases[] = {
       {"from a record", copyRecord(4, fromRecord(5)), field(4, 3, 0), "5"},
-      {"from an element, truncated", copyRecord(4, fromElement(0, {n(1.9)})), field(4, 3, 0),
-       "11"},
+      {"from an element, truncated", copyRecord(4, fromElement(0, {n(1.9)})), field(4, 3, 0), "11"},
       {"from an element, any form byte",
        copyRecord(4, Code().byte(99).word(0).append(subs({n(3)}))), field(4, 3, 0), "13"},
       {"into an element, truncated", copyToElement(0, {n(2.9)}, fromRecord(5)),
@@ -134,7 +134,8 @@ TEST(RecordCopy, MissingRecordsRaiseTheListIndexError) {
   RecordRun run(Code().append(declareRecord(0, {plain(1)})).append(copyRecord(0, fromRecord(8))));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err(), "Exception EListError: List index out of bounds (8)\n");
-  RecordRun second(Code().append(declareRecord(0, {plain(1)})).append(copyRecord(3, fromRecord(0))));
+  RecordRun second(
+      Code().append(declareRecord(0, {plain(1)})).append(copyRecord(3, fromRecord(0))));
   EXPECT_EQ(second.err(), "Exception EListError: List index out of bounds (3)\n");
 }
 

@@ -68,8 +68,8 @@ TEST(RecordLayout, PlainFieldCodesConvertLikeTheirValueTypes) {
                       .append(show(recordSize(3))));
     ASSERT_EQ(run.status, 0) << run.err();
     // The neighbours are untouched.
-    EXPECT_EQ(run.out(), std::string(c.reads) + "\r\n7\r\n9\r\n" + std::to_string(c.width + 2) +
-                             "\r\n");
+    EXPECT_EQ(run.out(),
+              std::string(c.reads) + "\r\n7\r\n9\r\n" + std::to_string(c.width + 2) + "\r\n");
   }
 }
 
@@ -197,7 +197,8 @@ TEST(RecordLayout, MissingRecordsAndFieldsRaiseTheListIndexError) {
       {"array field that does not exist", show(field(0, 16, 0, {{n(0)}})),
        "List index out of bounds (0)"},
       {"size of a record never declared", show(recordSize(7)), "List index out of bounds (7)"},
-      {"address of a record never declared", show(recordAddress(9)), "List index out of bounds (9)"},
+      {"address of a record never declared", show(recordAddress(9)),
+       "List index out of bounds (9)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

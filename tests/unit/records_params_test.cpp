@@ -10,7 +10,9 @@ namespace {
 
 // Argument items: a record by reference, and an element of an array of
 // records by reference (the form byte 38 and its subscripts).
-Code recordArgument(uint16_t record) { return Code().byte(29).word(record).byte(37); }
+Code recordArgument(uint16_t record) {
+  return Code().byte(29).word(record).byte(37);
+}
 Code elementArgument(uint16_t array, const std::vector<Code>& element, uint8_t form = 38) {
   return Code().byte(29).word(array).byte(form).append(subs(element));
 }
@@ -20,10 +22,16 @@ Code callWith(const std::string& target, int count, const Code& items) {
 // TokParameter form 29 and its record sub-forms.
 Code parameterField(uint8_t slot, uint8_t code, uint16_t number,
                     std::optional<std::vector<Code>> subscripts = std::nullopt) {
-  return Code().tok(TokParameter).byte(29).byte(slot).byte(37).append(
-      fieldRead(code, number, subscripts));
+  return Code()
+      .tok(TokParameter)
+      .byte(29)
+      .byte(slot)
+      .byte(37)
+      .append(fieldRead(code, number, subscripts));
 }
-Code parameterSize(uint8_t slot) { return Code().tok(TokParameter).byte(29).byte(slot).byte(39); }
+Code parameterSize(uint8_t slot) {
+  return Code().tok(TokParameter).byte(29).byte(slot).byte(39);
+}
 Code parameterAddress(uint8_t slot, uint8_t other) {
   return Code().tok(TokParameter).byte(29).byte(slot).byte(40).byte(other);
 }
@@ -58,8 +66,7 @@ TEST(RecordParameters, FieldsAreReadAndStoredThroughTheReference) {
                  .append(show(parameterField(0, 20, 0, {{n(2)}})));
   RecordRun run(program(main, body("sub", sub)));
   ASSERT_EQ(run.status, 0) << run.err();
-  EXPECT_EQ(run.out(),
-            "41\r\n[ab  ]\r\n12\r\n2.500000000\r\n42\r\n[wxyz]\r\n2.500000000\r\n");
+  EXPECT_EQ(run.out(), "41\r\n[ab  ]\r\n12\r\n2.500000000\r\n42\r\n[wxyz]\r\n2.500000000\r\n");
 }
 
 TEST(RecordParameters, ElementsOfArraysOfRecordsPassTheirRecord) {
@@ -97,10 +104,11 @@ TEST(RecordParameters, RecordNumbersAbove32767PassWhole) {
 
 TEST(RecordParameters, AddressOfTheRecordInAnotherSlot) {
   RECORDS_SKIP_WHERE_ADDRESSES_ARE_HIGH();
-  Code main = Code()
-                  .append(declareRecord(1, {plain(3)}))
-                  .append(declareRecord(2, {plain(7)}))
-                  .append(callWith("sub", 2, Code().append(recordArgument(1)).append(recordArgument(2))));
+  Code main =
+      Code()
+          .append(declareRecord(1, {plain(3)}))
+          .append(declareRecord(2, {plain(7)}))
+          .append(callWith("sub", 2, Code().append(recordArgument(1)).append(recordArgument(2))));
   Code sub = Code()
                  .append(show(parameterAddress(0, 1).append(recordAddress(2)).tok(TokEqual)))
                  .append(show(parameterAddress(1, 0).append(recordAddress(1)).tok(TokEqual)))

@@ -16,8 +16,12 @@
 
 namespace carrier::test::records {
 
-inline Code n(double value) { return Code().num(value); }
-inline Code s(std::string_view value) { return Code().str(value); }
+inline Code n(double value) {
+  return Code().num(value);
+}
+inline Code s(std::string_view value) {
+  return Code().str(value);
+}
 
 // A subscript list: the count byte, then each subscript as an expression.
 inline Code subs(const std::vector<Code>& subscripts) {
@@ -49,10 +53,16 @@ inline Code dimensions(const std::vector<Bound>& bounds) {
 // ---- field lists ----
 
 // A plain field: 1 byte, 2 short, 3 long, 4 word, 5 dword, 6 single, 7 double.
-inline Code plain(uint8_t code) { return Code().byte(code); }
+inline Code plain(uint8_t code) {
+  return Code().byte(code);
+}
 // A fixed-length string field of a length.
-inline Code fixField(const Code& length) { return Code().byte(8).expr(length); }
-inline Code fixField(double length) { return fixField(n(length)); }
+inline Code fixField(const Code& length) {
+  return Code().byte(8).expr(length);
+}
+inline Code fixField(double length) {
+  return fixField(n(length));
+}
 // An array field: its dimensions, the element type 14..21, the global array
 // number, and the length of fixed-length string elements.
 inline Code arrayField(const std::vector<Bound>& bounds, uint8_t elementType, uint16_t array,
@@ -95,7 +105,8 @@ inline Code fieldForm(uint8_t code, uint16_t field, const Code& value,
 // OpRecord form 63: a field store into a record.
 inline Code storeField(uint16_t record, uint8_t code, uint16_t field, const Code& value,
                        std::optional<std::vector<Code>> subscripts = std::nullopt) {
-  return Code().op(OpRecord).byte(63).word(record).append(fieldForm(code, field, value, subscripts));
+  return Code().op(OpRecord).byte(63).word(record).append(
+      fieldForm(code, field, value, subscripts));
 }
 // OpAssignRecordElementField: a field store into an element of an array.
 inline Code storeElementField(uint16_t array, const std::vector<Code>& element, uint8_t code,
@@ -109,8 +120,12 @@ inline Code storeElementField(uint16_t array, const std::vector<Code>& element, 
       .append(fieldForm(code, field, value, subscripts));
 }
 // Copy sources.
-inline Code fromRecord(uint16_t record) { return Code().byte(37).word(record); }
-inline Code fromParameter(uint8_t slot) { return Code().byte(12).byte(slot); }
+inline Code fromRecord(uint16_t record) {
+  return Code().byte(37).word(record);
+}
+inline Code fromParameter(uint8_t slot) {
+  return Code().byte(12).byte(slot);
+}
 inline Code fromElement(uint16_t array, const std::vector<Code>& element) {
   return Code().byte(38).word(array).append(subs(element));
 }
@@ -131,7 +146,11 @@ inline Code fieldRead(uint8_t code, uint16_t field,
 }
 inline Code field(uint16_t record, uint8_t code, uint16_t number,
                   std::optional<std::vector<Code>> subscripts = std::nullopt) {
-  return Code().tok(TokRecordField).word(record).byte(1).append(fieldRead(code, number, subscripts));
+  return Code()
+      .tok(TokRecordField)
+      .word(record)
+      .byte(1)
+      .append(fieldRead(code, number, subscripts));
 }
 inline Code elementField(uint16_t array, const std::vector<Code>& element, uint8_t code,
                          uint16_t number,
@@ -142,16 +161,22 @@ inline Code elementField(uint16_t array, const std::vector<Code>& element, uint8
       .append(subs(element))
       .append(fieldRead(code, number, subscripts));
 }
-inline Code recordSize(uint16_t record) { return Code().tok(TokRecordSize).byte(37).word(record); }
+inline Code recordSize(uint16_t record) {
+  return Code().tok(TokRecordSize).byte(37).word(record);
+}
 inline Code elementSize(uint16_t array, const std::vector<Code>& element) {
   return Code().tok(TokRecordSize).byte(38).word(array).append(subs(element));
 }
-inline Code recordAddress(uint16_t record) { return Code().tok(TokRecordAddress).word(record); }
+inline Code recordAddress(uint16_t record) {
+  return Code().tok(TokRecordAddress).word(record);
+}
 inline Code elementAddress(uint16_t array, const std::vector<Code>& element) {
   return Code().tok(TokRecordElementAddress).word(array).append(subs(element));
 }
 
-inline Code show(const Code& value) { return Code().print(value); }
+inline Code show(const Code& value) {
+  return Code().print(value);
+}
 // Prints "[" value "]", so that spaces are visible.
 inline Code showQuoted(const Code& value) {
   return Code().print(Code().str("[").append(value).tok(TokAdd).str("]").tok(TokAdd));

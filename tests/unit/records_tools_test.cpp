@@ -68,7 +68,16 @@ TEST(RecordTools, EveryRecordFormRoundTripsReadably) {
                  .append(show(Code().tok(TokParameter).byte(29).byte(0).byte(37).byte(8).word(1)))
                  .append(show(Code().tok(TokParameter).byte(29).byte(0).byte(39)))
                  .append(show(Code().tok(TokParameter).byte(29).byte(0).byte(40).byte(0)))
-                 .append(Code().op(OpAssignParameter).byte(29).byte(0).byte(37).byte(63).byte(20).word(0).append(subs({n(1)})).expr(n(2)));
+                 .append(Code()
+                             .op(OpAssignParameter)
+                             .byte(29)
+                             .byte(0)
+                             .byte(37)
+                             .byte(63)
+                             .byte(20)
+                             .word(0)
+                             .append(subs({n(1)}))
+                             .expr(n(2)));
   Code statements = program(main, body("sub", sub));
   statements.byte(0);
   std::vector<uint8_t> payload = Payload().main(statements).build();
@@ -81,8 +90,12 @@ TEST(RecordTools, EveryRecordFormRoundTripsReadably) {
 
 TEST(RecordTools, ElementSubscriptsWithCountZeroReadOne) {
   Code statements;
-  statements.op(OpAssignRecordElementField).byte(63).word(0).byte(0).expr(n(2)).append(
-      fieldForm(3, 0, n(5)));
+  statements.op(OpAssignRecordElementField)
+      .byte(63)
+      .word(0)
+      .byte(0)
+      .expr(n(2))
+      .append(fieldForm(3, 0, n(5)));
   statements.append(show(Code().tok(TokRecordElementAddress).word(0).byte(0).expr(n(1))));
   statements.op(OpEndBlock).byte(0);
   std::vector<uint8_t> payload = Payload().main(statements).build();

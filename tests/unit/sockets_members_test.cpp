@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/functions.h"
-#include "sockets_support.h"
 #include "platform/sockets.h"
+#include "sockets_support.h"
 
 namespace carrier::test {
 namespace {

@@ -16,15 +16,15 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "core/runtime.h"
 #include "image/program.h"
+#include "objects/object_tables.h"
 #include "objects/socket_record.h"
 #include "objects_support.h"
 #include "platform/process_setup.h"
-#include "objects/object_tables.h"
 
 namespace carrier::test::net {
 

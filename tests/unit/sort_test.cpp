@@ -2,6 +2,8 @@
 // operand, ranges across arrays and outside the stores, the cursor after
 // ValueTypes without a store, and the partition scheme checked against a
 // plainly written recursive version of it.
+#include "statements/sort.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -17,13 +19,16 @@
 #include "asm/disassembler.h"
 #include "core/stores.h"
 #include "language_builder.h"
-#include "statements/sort.h"
 
 namespace carrier::test {
 namespace {
 
-Code n(double value) { return Code().num(value); }
-Code s(const std::string& text) { return Code().str(text); }
+Code n(double value) {
+  return Code().num(value);
+}
+Code s(const std::string& text) {
+  return Code().str(text);
+}
 
 Code sortArray(uint8_t firstType, uint16_t firstArray, const std::vector<Code>& firstSubscripts,
                uint8_t lastType, uint16_t lastArray, const std::vector<Code>& lastSubscripts,
@@ -89,11 +94,17 @@ TEST(Sort, EveryNumericStoreBothDirections) {
       {"bytes", TypeByte, {3, 1, 2}, {1, 2, 3}},
       {"bytes unsigned", TypeByte, {200, 100, 255, 0}, {0, 100, 200, 255}},
       {"shorts signed", TypeShort, {1, -1, 32767, -32768}, {-32768, -1, 1, 32767}},
-      {"longs signed", TypeLong, {5, -2147483648.0, 2147483647, 0}, {-2147483648.0, 0, 5, 2147483647}},
+      {"longs signed",
+       TypeLong,
+       {5, -2147483648.0, 2147483647, 0},
+       {-2147483648.0, 0, 5, 2147483647}},
       {"words unsigned", TypeWord, {65535, 1, 32768}, {1, 32768, 65535}},
       // dword elements compare as signed 32-bit numbers, as they read back
       {"dwords signed", TypeDword, {1, -1}, {-1, 1}},
-      {"dwords wide", TypeDword, {7, -2147483648.0, 2147483647, -7}, {-2147483648.0, -7, 7, 2147483647}},
+      {"dwords wide",
+       TypeDword,
+       {7, -2147483648.0, 2147483647, -7},
+       {-2147483648.0, -7, 7, 2147483647}},
       {"singles", TypeSingle, {2.5, -1.5, 0.25, -1e30}, {-1e30f, -1.5, 0.25, 2.5}},
       {"doubles", TypeDouble, {0.1, -7e300, 1e-300, 3}, {-7e300, 1e-300, 0.1, 3}},
   };
@@ -104,16 +115,15 @@ TEST(Sort, EveryNumericStoreBothDirections) {
       int count = static_cast<int>(c.values.size());
       Numbers want = c.ascending;
       if (order != 0) std::reverse(want.begin(), want.end());
-      RunResult r = runAndInspect(
-          Code()
-              .append(arrayOf(c.type, 2, values))
-              .append(sortRange(c.type, 2, 0, count - 1, n(order))),
-          [&](Runtime& rt) {
-            Numbers got = numbers(rt, c.type, 2, count);
-            if (c.type == TypeSingle)
-              for (double& v : want) v = static_cast<float>(v);
-            EXPECT_EQ(got, want) << c.name << " order " << order;
-          });
+      RunResult r = runAndInspect(Code()
+                                      .append(arrayOf(c.type, 2, values))
+                                      .append(sortRange(c.type, 2, 0, count - 1, n(order))),
+                                  [&](Runtime& rt) {
+                                    Numbers got = numbers(rt, c.type, 2, count);
+                                    if (c.type == TypeSingle)
+                                      for (double& v : want) v = static_cast<float>(v);
+                                    EXPECT_EQ(got, want) << c.name << " order " << order;
+                                  });
       EXPECT_EQ(r.err, "") << c.name;
     }
   }
@@ -124,7 +134,8 @@ TEST(Sort, StringsInByteOrder) {
   // the longer text, bytes above 127 after ASCII, the empty text first.
   RunResult r = runAndInspect(
       Code()
-          .append(arrayOf(TypeString, 0, {s("a"), s("ab"), s("B"), s("\xe9"), s(""), s("z"), s("a")}))
+          .append(
+              arrayOf(TypeString, 0, {s("a"), s("ab"), s("B"), s("\xe9"), s(""), s("z"), s("a")}))
           .append(sortRange(TypeString, 0, 0, 6, n(0)))
           .append(arrayOf(TypeString, 1, {s("a"), s("ab"), s("B"), s("\xe9"), s("")}))
           .append(sortRange(TypeString, 1, 0, 4, n(1))),
@@ -139,24 +150,24 @@ TEST(Sort, FixedLengthStringsMoveTextsAndKeepLengths) {
   // Two fixed-length string arrays laid out one after the other, lengths 2
   // and 4; sorting across both moves the texts, each record keeps its
   // length, and texts are compared without their padding.
-  RunResult r = runAndInspect(
-      Code()
-          .append(arrayOf(TypeFixString, 0, {s("zz"), s("b")}, 2))
-          .append(arrayOf(TypeFixString, 1, {s("abcd"), s("b "), s("B")}, 4))
-          .append(sortArray(TypeFixString, 0, {n(0)}, TypeFixString, 1, {n(2)}, n(0)))
-          .append(showQuoted(element(TypeFixString, 0, {n(0)})))
-          .append(showQuoted(element(TypeFixString, 0, {n(1)})))
-          .append(showQuoted(element(TypeFixString, 1, {n(0)}))),
-      [](Runtime& rt) {
-        SharedList<TFixString>& list = rt.stores.elements.fixStrings;
-        ASSERT_EQ(list.size(), 5);
-        const std::vector<std::pair<std::string, int>> want = {
-            {"B", 2}, {"abcd", 2}, {"b", 4}, {"b ", 4}, {"zz", 4}};
-        for (int k = 0; k < 5; ++k) {
-          EXPECT_EQ(list.at(k)->text, want[k].first) << k;
-          EXPECT_EQ(list.at(k)->length, want[k].second) << k;
-        }
-      });
+  RunResult r =
+      runAndInspect(Code()
+                        .append(arrayOf(TypeFixString, 0, {s("zz"), s("b")}, 2))
+                        .append(arrayOf(TypeFixString, 1, {s("abcd"), s("b "), s("B")}, 4))
+                        .append(sortArray(TypeFixString, 0, {n(0)}, TypeFixString, 1, {n(2)}, n(0)))
+                        .append(showQuoted(element(TypeFixString, 0, {n(0)})))
+                        .append(showQuoted(element(TypeFixString, 0, {n(1)})))
+                        .append(showQuoted(element(TypeFixString, 1, {n(0)}))),
+                    [](Runtime& rt) {
+                      SharedList<TFixString>& list = rt.stores.elements.fixStrings;
+                      ASSERT_EQ(list.size(), 5);
+                      const std::vector<std::pair<std::string, int>> want = {
+                          {"B", 2}, {"abcd", 2}, {"b", 4}, {"b ", 4}, {"zz", 4}};
+                      for (int k = 0; k < 5; ++k) {
+                        EXPECT_EQ(list.at(k)->text, want[k].first) << k;
+                        EXPECT_EQ(list.at(k)->length, want[k].second) << k;
+                      }
+                    });
   // A text longer than its record's length reads whole; a shorter one padded.
   EXPECT_EQ(r.out, "[B ]\r\n[abcd]\r\n[b   ]\r\n");
 }
@@ -169,8 +180,8 @@ TEST(Sort, OrderIsTheLowByteOfTheTruncatedValue) {
     bool descending;
   };
   const Case cases[] = {
-      {n(0), false},  {n(1), true},     {n(-1), true},  {n(256), false}, {n(512), false},
-      {n(257), true}, {n(255), true},   {n(0.9), false}, {n(-0.9), false}, {n(256.7), false},
+      {n(0), false},    {n(1), true},    {n(-1), true},   {n(256), false},  {n(512), false},
+      {n(257), true},   {n(255), true},  {n(0.9), false}, {n(-0.9), false}, {n(256.7), false},
       {n(-256), false}, {s("1"), false},  // a string expression gives the number 0
   };
   for (const Case& c : cases) {
@@ -213,16 +224,16 @@ TEST(Sort, RangesThatSortNothing) {
 }
 
 TEST(Sort, PartOfAnArray) {
-  RunResult r = runAndInspect(
-      Code()
-          .append(arrayOf(TypeShort, 0, {n(9), n(8), n(7), n(6), n(5), n(4)}))
-          .append(sortRange(TypeShort, 0, 1, 4, n(0)))
-          .append(arrayOf(TypeString, 0, {s("d"), s("c"), s("b"), s("a")}))
-          .append(sortRange(TypeString, 0, 1, 2, n(0))),
-      [](Runtime& rt) {
-        EXPECT_EQ(numbers(rt, TypeShort, 0, 6), (Numbers{9, 5, 6, 7, 8, 4}));
-        EXPECT_EQ(texts(rt, 0, 4), (Texts{"d", "b", "c", "a"}));
-      });
+  RunResult r =
+      runAndInspect(Code()
+                        .append(arrayOf(TypeShort, 0, {n(9), n(8), n(7), n(6), n(5), n(4)}))
+                        .append(sortRange(TypeShort, 0, 1, 4, n(0)))
+                        .append(arrayOf(TypeString, 0, {s("d"), s("c"), s("b"), s("a")}))
+                        .append(sortRange(TypeString, 0, 1, 2, n(0))),
+                    [](Runtime& rt) {
+                      EXPECT_EQ(numbers(rt, TypeShort, 0, 6), (Numbers{9, 5, 6, 7, 8, 4}));
+                      EXPECT_EQ(texts(rt, 0, 4), (Texts{"d", "b", "c", "a"}));
+                    });
   EXPECT_EQ(r.err, "");
 }
 
@@ -268,33 +279,32 @@ TEST(Sort, RangesLeavingTheStoreSortOnlyWhatLiesInside) {
   // Past the end of a numeric stream, before its start, and past the end
   // of the string list: the elements inside are sorted, nothing outside is
   // read or written, and no store grows.
-  RunResult r = runAndInspect(
-      Code()
-          .append(arrayOf(TypeLong, 0, {n(3), n(2), n(1)}))
-          .append(sortRange(TypeLong, 0, 1, 1000, n(0)))
-          .append(arrayOf(TypeWord, 0, {n(3), n(2), n(1)}))
-          .append(sortRange(TypeWord, 0, -1000, 1, n(0)))
-          .append(arrayOf(TypeDouble, 0, {n(3), n(2), n(1)}))
-          .append(sortRange(TypeDouble, 0, -5, 200000000, n(0)))
-          .append(arrayOf(TypeString, 0, {s("c"), s("b"), s("a")}))
-          .append(sortRange(TypeString, 0, -3, 50, n(0)))
-          .append(arrayOf(TypeFixString, 0, {s("c"), s("b"), s("a")}, 1))
-          .append(sortRange(TypeFixString, 0, 1, 50, n(0))),
-      [](Runtime& rt) {
-        ElementStores& e = rt.stores.elements;
-        EXPECT_EQ(numbers(rt, TypeLong, 0, 3), (Numbers{3, 1, 2}));
-        EXPECT_EQ(e.numeric[TypeLong].size(), 12);
-        EXPECT_EQ(numbers(rt, TypeWord, 0, 3), (Numbers{2, 3, 1}));
-        EXPECT_EQ(e.numeric[TypeWord].size(), 6);
-        EXPECT_EQ(numbers(rt, TypeDouble, 0, 3), (Numbers{1, 2, 3}));
-        EXPECT_EQ(e.numeric[TypeDouble].size(), 24);
-        EXPECT_EQ(texts(rt, 0, 3), (Texts{"a", "b", "c"}));
-        EXPECT_EQ(e.strings.size(), 3u);
-        ASSERT_EQ(e.fixStrings.size(), 3);
-        EXPECT_EQ(e.fixStrings.at(0)->text, "c");
-        EXPECT_EQ(e.fixStrings.at(1)->text, "a");
-        EXPECT_EQ(e.fixStrings.at(2)->text, "b");
-      });
+  RunResult r = runAndInspect(Code()
+                                  .append(arrayOf(TypeLong, 0, {n(3), n(2), n(1)}))
+                                  .append(sortRange(TypeLong, 0, 1, 1000, n(0)))
+                                  .append(arrayOf(TypeWord, 0, {n(3), n(2), n(1)}))
+                                  .append(sortRange(TypeWord, 0, -1000, 1, n(0)))
+                                  .append(arrayOf(TypeDouble, 0, {n(3), n(2), n(1)}))
+                                  .append(sortRange(TypeDouble, 0, -5, 200000000, n(0)))
+                                  .append(arrayOf(TypeString, 0, {s("c"), s("b"), s("a")}))
+                                  .append(sortRange(TypeString, 0, -3, 50, n(0)))
+                                  .append(arrayOf(TypeFixString, 0, {s("c"), s("b"), s("a")}, 1))
+                                  .append(sortRange(TypeFixString, 0, 1, 50, n(0))),
+                              [](Runtime& rt) {
+                                ElementStores& e = rt.stores.elements;
+                                EXPECT_EQ(numbers(rt, TypeLong, 0, 3), (Numbers{3, 1, 2}));
+                                EXPECT_EQ(e.numeric[TypeLong].size(), 12);
+                                EXPECT_EQ(numbers(rt, TypeWord, 0, 3), (Numbers{2, 3, 1}));
+                                EXPECT_EQ(e.numeric[TypeWord].size(), 6);
+                                EXPECT_EQ(numbers(rt, TypeDouble, 0, 3), (Numbers{1, 2, 3}));
+                                EXPECT_EQ(e.numeric[TypeDouble].size(), 24);
+                                EXPECT_EQ(texts(rt, 0, 3), (Texts{"a", "b", "c"}));
+                                EXPECT_EQ(e.strings.size(), 3u);
+                                ASSERT_EQ(e.fixStrings.size(), 3);
+                                EXPECT_EQ(e.fixStrings.at(0)->text, "c");
+                                EXPECT_EQ(e.fixStrings.at(1)->text, "a");
+                                EXPECT_EQ(e.fixStrings.at(2)->text, "b");
+                              });
   EXPECT_EQ(r.err, "");
 }
 
@@ -302,14 +312,13 @@ TEST(Sort, RangesEntirelyOutsideTheStores) {
   // Nothing declared: every store is empty, and positions far outside them
   // on either side sort nothing and grow nothing.
   for (uint8_t type = TypeString; type <= TypeFixString; ++type) {
-    RunResult r = runAndInspect(sortRange(type, 7, -2147483648.0, 2147483647, n(0)),
-                                [&](Runtime& rt) {
-                                  ElementStores& e = rt.stores.elements;
-                                  EXPECT_EQ(e.strings.size(), 0u);
-                                  EXPECT_EQ(e.fixStrings.size(), 0);
-                                  for (int t = TypeByte; t <= TypeDouble; ++t)
-                                    EXPECT_EQ(e.numeric[t].size(), 0);
-                                });
+    RunResult r =
+        runAndInspect(sortRange(type, 7, -2147483648.0, 2147483647, n(0)), [&](Runtime& rt) {
+          ElementStores& e = rt.stores.elements;
+          EXPECT_EQ(e.strings.size(), 0u);
+          EXPECT_EQ(e.fixStrings.size(), 0);
+          for (int t = TypeByte; t <= TypeDouble; ++t) EXPECT_EQ(e.numeric[t].size(), 0);
+        });
     EXPECT_EQ(r.err, "") << int(type);
   }
 }
@@ -325,12 +334,13 @@ TEST(Sort, TypesWithoutAStoreReadTheirSubscriptsAndSortNothing) {
     uint8_t lastType;
     uint8_t count;
   };
-  const Case cases[] = {{9, 9, 1}, {20, 20, 2}, {255, 255, 0}, {9, TypeLong, 1},
-                        {TypeLong, 9, 1}, {TypeLong, 13, 3}};
+  const Case cases[] = {{9, 9, 1},        {20, 20, 2},      {255, 255, 0},
+                        {9, TypeLong, 1}, {TypeLong, 9, 1}, {TypeLong, 13, 3}};
   for (const Case& c : cases) {
     auto reference = [](uint8_t type, uint8_t count, double last) {
       Code code = Code().byte(type).word(0).byte(count);
-      for (int k = 0; k < std::max<int>(count, 1); ++k) code.expr(n(k + 1 == std::max<int>(count, 1) ? last : 0));
+      for (int k = 0; k < std::max<int>(count, 1); ++k)
+        code.expr(n(k + 1 == std::max<int>(count, 1) ? last : 0));
       return code;
     };
     Code statement = Code().sub(SubSortArray);
@@ -351,22 +361,23 @@ TEST(Sort, TypesWithoutAStoreReadTheirSubscriptsAndSortNothing) {
 
 TEST(Sort, SubscriptsAreEvaluatedAndTruncated) {
   // 0.9 truncates to 0 and 2.7 to 2; a count byte of 0 still reads one.
-  RunResult r = runAndInspect(
-      Code()
-          .append(arrayOf(TypeLong, 0, {n(3), n(2), n(1), n(0)}))
-          .append(Code()
-                      .sub(SubSortArray)
-                      .byte(TypeLong)
-                      .word(0)
-                      .byte(0)
-                      .expr(n(0.9))
-                      .byte(TypeLong)
-                      .word(0)
-                      .byte(1)
-                      .expr(n(2.7))
-                      .expr(n(0)))
-          .append(show(s("after"))),
-      [](Runtime& rt) { EXPECT_EQ(numbers(rt, TypeLong, 0, 4), (Numbers{1, 2, 3, 0})); });
+  RunResult r = runAndInspect(Code()
+                                  .append(arrayOf(TypeLong, 0, {n(3), n(2), n(1), n(0)}))
+                                  .append(Code()
+                                              .sub(SubSortArray)
+                                              .byte(TypeLong)
+                                              .word(0)
+                                              .byte(0)
+                                              .expr(n(0.9))
+                                              .byte(TypeLong)
+                                              .word(0)
+                                              .byte(1)
+                                              .expr(n(2.7))
+                                              .expr(n(0)))
+                                  .append(show(s("after"))),
+                              [](Runtime& rt) {
+                                EXPECT_EQ(numbers(rt, TypeLong, 0, 4), (Numbers{1, 2, 3, 0}));
+                              });
   EXPECT_EQ(r.out, "after\r\n");
 }
 
@@ -383,14 +394,15 @@ TEST(Sort, TheToolsReadBothSubscriptListsOfEveryType) {
       "SubSortArray 255 3 [#0 (4)] 3 0 [(9)] (256)",
   };
   for (const std::string& line : lines) {
-    std::vector<uint8_t> payload = tools::assemble(".main\n  " + line + "\n  OpEndBlock\n", "t.cas");
+    std::vector<uint8_t> payload =
+        tools::assemble(".main\n  " + line + "\n  OpEndBlock\n", "t.cas");
     std::string text = tools::disassemble(payload);
     EXPECT_NE(text.find("\n  " + line + "\n"), std::string::npos) << text;
   }
   std::vector<uint8_t> payload = tools::assemble(".exact\n.main\n  " + lines[0] + "\n", "t.cas");
-  const std::vector<uint8_t> statement = {0, 64, 9, 0, 0, 1, 2, 3, 0, 0, 0, 0, 11,
-                                          20, 1, 0, 2, 2, 3, 1, 0, 0, 0, 11, 2, 3, 2, 0, 0, 0, 11,
-                                          2, 3, 0, 0, 0, 0, 11};
+  const std::vector<uint8_t> statement = {0,  64, 9, 0, 0,  1, 2, 3, 0, 0, 0,  0, 11,
+                                          20, 1,  0, 2, 2,  3, 1, 0, 0, 0, 11, 2, 3,
+                                          2,  0,  0, 0, 11, 2, 3, 0, 0, 0, 0,  11};
   ASSERT_GE(payload.size(), statement.size());
   EXPECT_EQ(std::vector<uint8_t>(payload.end() - statement.size(), payload.end()), statement);
 }
@@ -443,7 +455,8 @@ struct PlainSort {
 };
 
 template <typename T>
-std::vector<uint8_t> plainSorted(std::vector<uint8_t> bytes, int64_t lo, int64_t hi, bool descending) {
+std::vector<uint8_t> plainSorted(std::vector<uint8_t> bytes, int64_t lo, int64_t hi,
+                                 bool descending) {
   PlainSort<T> plain;
   plain.get = [&](int64_t at) {
     T v;
@@ -587,7 +600,8 @@ TEST(SortScheme, StringsMatchThePlainScheme) {
     int count = 1 + static_cast<int>(random() % (round < 140 ? 50 : 1500));
     std::vector<std::string> values(count);
     for (std::string& v : values)
-      for (int k = static_cast<int>(random() % 3); k > 0; --k) v += letters[random() % letters.size()];
+      for (int k = static_cast<int>(random() % 3); k > 0; --k)
+        v += letters[random() % letters.size()];
     bool descending = round % 2 == 0;
     std::vector<std::string> plain = values;
     PlainSort<std::string> scheme;
@@ -625,7 +639,9 @@ TEST(SortScheme, SharedFixedLengthRecordsFollowThePlainScheme) {
         PlainSort<std::string> scheme;
         scheme.get = [&](int64_t at) { return entries[at]->text; };
         scheme.set = [&](int64_t at, const std::string& v) { entries[at]->text = v; };
-        scheme.belongsLeft = [](const std::string& x, const std::string& pivot) { return x < pivot; };
+        scheme.belongsLeft = [](const std::string& x, const std::string& pivot) {
+          return x < pivot;
+        };
         scheme.step = 1;
         scheme.sort(0, 5);
         for (int k = 0; k < 6; ++k) EXPECT_EQ(list.at(k)->text, entries[k]->text) << k;
@@ -704,7 +720,7 @@ TEST(SortSize, LongOrderedRangesNeedNoDeepRecursion) {
       ByteStream& stream = stores.elements.numeric[TypeLong];
       stream.growTo(kCount * 4);
       for (int64_t k = 0; k < kCount; ++k)
-        stream.store<int32_t>(k * 4, shape == 0 ? static_cast<int32_t>(k)
+        stream.store<int32_t>(k * 4, shape == 0   ? static_cast<int32_t>(k)
                                      : shape == 1 ? static_cast<int32_t>(kCount - k)
                                                   : 5);
       sortElements(stores, TypeLong, 0, (kCount - 1) * 4, descending);

@@ -3,23 +3,25 @@
 
 #include <new>
 
-#include "platform/process_setup.h"
 #include "core/opcodes.h"
 #include "core/tokens.h"
 #include "language_builder.h"
 #include "payload_builder.h"
+#include "platform/process_setup.h"
 
 namespace carrier::test {
 namespace {
 
-Code s(std::string_view text) { return Code().str(text); }
+Code s(std::string_view text) {
+  return Code().str(text);
+}
 
 TEST(Print, NumberForms) {
   struct Case {
     double value;
     const char* printed;
-  } cases[] = {{5, "5"}, {-3, "-3"}, {2.5, "2.500000000"}, {0.1, "0.100000000"},
-               {1e10, "   10000000000.0"}};
+  } cases[] = {
+      {5, "5"}, {-3, "-3"}, {2.5, "2.500000000"}, {0.1, "0.100000000"}, {1e10, "   10000000000.0"}};
   for (const Case& c : cases) {
     RunResult r = runStatements(Code().print(Code().num(c.value)));
     EXPECT_EQ(r.out, std::string(c.printed) + "\r\n") << c.value;
@@ -33,9 +35,8 @@ TEST(Print, StayOnLineMarker) {
 }
 
 TEST(Errors, EscapingErrorEndsProgramWithReport) {
-  RunResult r = runStatements(Code()
-                                  .print(Code().lng(7).lng(0).tok(TokModulo))
-                                  .print(Code().str("not reached")));
+  RunResult r = runStatements(
+      Code().print(Code().lng(7).lng(0).tok(TokModulo)).print(Code().str("not reached")));
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Exception EDivByZero: Division by zero\n");
   EXPECT_EQ(r.status, 1);
@@ -43,8 +44,8 @@ TEST(Errors, EscapingErrorEndsProgramWithReport) {
 
 TEST(Executor, StatementsWithoutAnEffectAreSkipped) {
   Code main;
-  main.byte(2).byte(4).byte(200).byte(43).byte(255);       // opcodes without a statement
-  main.sub(9).sub(39).sub(40).sub(63).sub(80).sub(255);     // subcodes without a statement
+  main.byte(2).byte(4).byte(200).byte(43).byte(255);     // opcodes without a statement
+  main.sub(9).sub(39).sub(40).sub(63).sub(80).sub(255);  // subcodes without a statement
   main.print(Code().str("after"));
   EXPECT_EQ(runStatements(main).out, "after\r\n");
 }
@@ -54,7 +55,11 @@ TEST(Executor, OperandsOfStatementsWithoutAnEffectHereKeepTheCursorInStep) {
   // the platform has nothing to do for them.
   Code main;
   main.sub(SubPlaySound).expr(Code().str("x.wav")).expr(Code().lng(0));
-  main.sub(SubSendMessage).expr(Code().lng(1)).expr(Code().lng(2)).expr(Code().lng(3)).expr(Code().lng(4));
+  main.sub(SubSendMessage)
+      .expr(Code().lng(1))
+      .expr(Code().lng(2))
+      .expr(Code().lng(3))
+      .expr(Code().lng(4));
   main.sub(SubPlayResource).word(3).expr(Code().lng(0));
   main.print(Code().str("in step"));
   EXPECT_EQ(runStatements(main).out, "in step\r\n");

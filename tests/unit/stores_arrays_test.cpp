@@ -8,34 +8,40 @@
 namespace carrier::test {
 namespace {
 
-Code n(double value) { return Code().num(value); }
-Code s(const std::string& text) { return Code().str(text); }
+Code n(double value) {
+  return Code().num(value);
+}
+Code s(const std::string& text) {
+  return Code().str(text);
+}
 // SubCall with n argument items.
 Code callWith(const std::string& target, int count, const Code& items) {
   return Code().sub(SubCall).byte(static_cast<uint8_t>(count)).positionOf(target).append(items);
 }
-Code setResult(const Code& value) { return Code().op(OpSetResult).expr(value); }
+Code setResult(const Code& value) {
+  return Code().op(OpSetResult).expr(value);
+}
 
 TEST(StoresArrays, RangeDescriptorAndLinearIndex) {
   // Ranges 1..3 and 0..1: offsets -1 and 0, S1 = 6, S2 = 2; (2, 1) is
   // linear element 3, and (2.7, 1.2) the same, each subscript truncated.
-  RunResult r = runAndInspect(
-      Code()
-          .append(declareArray(TypeLong, 4, {Dim(1, 3), Dim(0, 1)}))
-          .append(assignElement(TypeLong, 4, {n(2), n(1)}, n(42)))
-          .append(show(element(TypeLong, 4, {n(2.7), n(1.2)})))
-          .append(show(element(TypeLong, 4, {n(1), n(0)}))),
-      [](Runtime& rt) {
-        const ArrayDescriptor& d = rt.stores.descriptors[TypeLong][4];
-        EXPECT_EQ(d.base, 0);
-        EXPECT_EQ(d.offset[0], -1);
-        EXPECT_EQ(d.offset[1], 0);
-        EXPECT_EQ(d.stride[0], 6);
-        EXPECT_EQ(d.stride[1], 2);
-        EXPECT_EQ(d.stride[2], 1);
-        EXPECT_EQ(rt.stores.elements.numeric[TypeLong].size(), 24);
-        EXPECT_EQ(rt.stores.elements.numeric[TypeLong].load<int32_t>(12), 42);
-      });
+  RunResult r =
+      runAndInspect(Code()
+                        .append(declareArray(TypeLong, 4, {Dim(1, 3), Dim(0, 1)}))
+                        .append(assignElement(TypeLong, 4, {n(2), n(1)}, n(42)))
+                        .append(show(element(TypeLong, 4, {n(2.7), n(1.2)})))
+                        .append(show(element(TypeLong, 4, {n(1), n(0)}))),
+                    [](Runtime& rt) {
+                      const ArrayDescriptor& d = rt.stores.descriptors[TypeLong][4];
+                      EXPECT_EQ(d.base, 0);
+                      EXPECT_EQ(d.offset[0], -1);
+                      EXPECT_EQ(d.offset[1], 0);
+                      EXPECT_EQ(d.stride[0], 6);
+                      EXPECT_EQ(d.stride[1], 2);
+                      EXPECT_EQ(d.stride[2], 1);
+                      EXPECT_EQ(rt.stores.elements.numeric[TypeLong].size(), 24);
+                      EXPECT_EQ(rt.stores.elements.numeric[TypeLong].load<int32_t>(12), 42);
+                    });
   EXPECT_EQ(r.out, "42\r\n0\r\n");
 }
 
@@ -69,72 +75,65 @@ TEST(StoresArrays, ElementCountsAndBases) {
 }
 
 TEST(StoresArrays, ElementAddressOfDoubleArrayWithBase80) {
-  RunResult r = runAndInspect(Code()
-                                  .append(declareArray(TypeDouble, 0, {9}))
-                                  .append(declareArray(TypeDouble, 1, {9}))
-                                  .append(assignElement(TypeDouble, 1, {n(3)}, n(1.5))),
-                              [](Runtime& rt) {
-                                EXPECT_EQ(rt.stores.elements.numeric[TypeDouble].load<double>(104),
-                                          1.5);
-                              });
+  RunResult r =
+      runAndInspect(Code()
+                        .append(declareArray(TypeDouble, 0, {9}))
+                        .append(declareArray(TypeDouble, 1, {9}))
+                        .append(assignElement(TypeDouble, 1, {n(3)}, n(1.5))),
+                    [](Runtime& rt) {
+                      EXPECT_EQ(rt.stores.elements.numeric[TypeDouble].load<double>(104), 1.5);
+                    });
   EXPECT_EQ(r.err, "");
 }
 
 TEST(StoresArrays, SubscriptListForms) {
   // A count of 0 still reads one subscript; -0.5 truncates to 0; the
   // arithmetic wraps in 32 bits, so 2^30 x 4 bytes lands on element 0.
-  RunResult r = runStatements(Code()
-                                  .append(declareArray(TypeLong, 0, {5}))
-                                  .append(assignElement(TypeLong, 0, {n(0)}, n(7)))
-                                  .append(assignElement(TypeLong, 0, {n(2)}, n(9)))
-                                  .append(show(Code()
-                                                   .tok(TokElement)
-                                                   .byte(TypeLong)
-                                                   .word(0)
-                                                   .byte(0)
-                                                   .expr(n(2))))
-                                  .append(show(element(TypeLong, 0, {n(-0.5)})))
-                                  .append(show(element(TypeLong, 0, {n(1073741824)}))));
+  RunResult r = runStatements(
+      Code()
+          .append(declareArray(TypeLong, 0, {5}))
+          .append(assignElement(TypeLong, 0, {n(0)}, n(7)))
+          .append(assignElement(TypeLong, 0, {n(2)}, n(9)))
+          .append(show(Code().tok(TokElement).byte(TypeLong).word(0).byte(0).expr(n(2))))
+          .append(show(element(TypeLong, 0, {n(-0.5)})))
+          .append(show(element(TypeLong, 0, {n(1073741824)}))));
   EXPECT_EQ(r.out, "9\r\n7\r\n7\r\n");
 }
 
 TEST(StoresArrays, SubscriptsBeyondFiveDimensions) {
   // Extra subscripts have offset 0 and stride 1; the cursor stays in step.
-  RunResult r = runStatements(Code()
-                                  .append(declareArray(TypeByte, 0, {20}))
-                                  .append(assignElement(TypeByte, 0, {n(0), n(0), n(0), n(0), n(0),
-                                                                      n(2), n(3)},
-                                                        n(5)))
-                                  .append(show(element(TypeByte, 0, {n(5)}))));
+  RunResult r = runStatements(
+      Code()
+          .append(declareArray(TypeByte, 0, {20}))
+          .append(assignElement(TypeByte, 0, {n(0), n(0), n(0), n(0), n(0), n(2), n(3)}, n(5)))
+          .append(show(element(TypeByte, 0, {n(5)}))));
   EXPECT_EQ(r.out, "5\r\n");
 }
 
 TEST(StoresArrays, NumericElementsOutsideTheStream) {
   // Reads outside give 0; a store past the end grows the stream; a store
   // at a negative position does nothing.
-  RunResult r = runAndInspect(Code()
-                                  .append(declareArray(TypeByte, 0, {2}))
-                                  .append(show(element(TypeByte, 0, {n(50)})))
-                                  .append(show(element(TypeByte, 0, {n(-3)})))
-                                  .append(assignElement(TypeByte, 0, {n(-3)}, n(1)))
-                                  .append(assignElement(TypeByte, 0, {n(10)}, n(6)))
-                                  .append(show(element(TypeByte, 0, {n(10)})))
-                                  .append(show(element(TypeDouble, 3, {n(2)}))),
-                              [](Runtime& rt) {
-                                EXPECT_EQ(rt.stores.elements.numeric[TypeByte].size(), 11);
-                              });
+  RunResult r = runAndInspect(
+      Code()
+          .append(declareArray(TypeByte, 0, {2}))
+          .append(show(element(TypeByte, 0, {n(50)})))
+          .append(show(element(TypeByte, 0, {n(-3)})))
+          .append(assignElement(TypeByte, 0, {n(-3)}, n(1)))
+          .append(assignElement(TypeByte, 0, {n(10)}, n(6)))
+          .append(show(element(TypeByte, 0, {n(10)})))
+          .append(show(element(TypeDouble, 3, {n(2)}))),
+      [](Runtime& rt) { EXPECT_EQ(rt.stores.elements.numeric[TypeByte].size(), 11); });
   EXPECT_EQ(r.out, "0\r\n0\r\n6\r\n0\r\n");
 }
 
 TEST(StoresArrays, StringElementsBeyondTheEndExtendTheList) {
-  RunResult r = runAndInspect(Code()
-                                  .append(declareArray(TypeString, 0, {3}))
-                                  .append(showQuoted(element(TypeString, 0, {n(10)})))
-                                  .append(assignElement(TypeString, 0, {n(20)}, Code().str("z")))
-                                  .append(show(element(TypeString, 0, {n(20)}))),
-                              [](Runtime& rt) {
-                                EXPECT_EQ(rt.stores.elements.strings.size(), 21u);
-                              });
+  RunResult r =
+      runAndInspect(Code()
+                        .append(declareArray(TypeString, 0, {3}))
+                        .append(showQuoted(element(TypeString, 0, {n(10)})))
+                        .append(assignElement(TypeString, 0, {n(20)}, Code().str("z")))
+                        .append(show(element(TypeString, 0, {n(20)}))),
+                    [](Runtime& rt) { EXPECT_EQ(rt.stores.elements.strings.size(), 21u); });
   EXPECT_EQ(r.out, "[]\r\nz\r\n");
 }
 
@@ -159,9 +158,12 @@ TEST(StoresArrays, ListElementsOutsideTheirListRaise) {
       {assignElement(TypeVariant, 0, {n(200)}, n(1)),
        "Exception EListError: List index out of bounds (200)\n"},
       // Array numbers outside the descriptor tables.
-      {show(element(TypeLong, 101, {n(0)})), "Exception EListError: List index out of bounds (101)\n"},
-      {show(element(TypeVariant, 51, {n(0)})), "Exception EListError: List index out of bounds (51)\n"},
-      {declareArray(TypeDouble, 0xFFFF, {3}), "Exception EListError: List index out of bounds (-1)\n"},
+      {show(element(TypeLong, 101, {n(0)})),
+       "Exception EListError: List index out of bounds (101)\n"},
+      {show(element(TypeVariant, 51, {n(0)})),
+       "Exception EListError: List index out of bounds (51)\n"},
+      {declareArray(TypeDouble, 0xFFFF, {3}),
+       "Exception EListError: List index out of bounds (-1)\n"},
   };
   for (const Case& c : cases) {
     RunResult r = runStatements(c.statement);
@@ -171,36 +173,35 @@ TEST(StoresArrays, ListElementsOutsideTheirListRaise) {
 }
 
 TEST(StoresArrays, FixedStringAndVariantElements) {
-  RunResult r = runStatements(Code()
-                                  .append(declareArray(TypeFixString, 0, {2}, 5))
-                                  .append(assignElement(TypeFixString, 0, {n(1)}, Code().str("ab")))
-                                  .append(assignElement(TypeFixString, 0, {n(2)},
-                                                        Code().str("abcdefg")))
-                                  .append(showQuoted(element(TypeFixString, 0, {n(0)})))
-                                  .append(showQuoted(element(TypeFixString, 0, {n(1)})))
-                                  .append(showQuoted(element(TypeFixString, 0, {n(2)})))
-                                  .append(declareArray(TypeVariant, 0, {2}))
-                                  .append(assignElement(TypeVariant, 0, {n(1)}, Code().str("t")))
-                                  .append(assignElement(TypeVariant, 0, {n(2)}, n(4)))
-                                  .append(show(element(TypeVariant, 0, {n(1)})))
-                                  .append(show(Code().str("x").append(element(TypeVariant, 0,
-                                                                              {n(2)})).tok(TokAdd)))
-                                  .append(show(element(TypeVariant, 0, {n(0)}))));
+  RunResult r = runStatements(
+      Code()
+          .append(declareArray(TypeFixString, 0, {2}, 5))
+          .append(assignElement(TypeFixString, 0, {n(1)}, Code().str("ab")))
+          .append(assignElement(TypeFixString, 0, {n(2)}, Code().str("abcdefg")))
+          .append(showQuoted(element(TypeFixString, 0, {n(0)})))
+          .append(showQuoted(element(TypeFixString, 0, {n(1)})))
+          .append(showQuoted(element(TypeFixString, 0, {n(2)})))
+          .append(declareArray(TypeVariant, 0, {2}))
+          .append(assignElement(TypeVariant, 0, {n(1)}, Code().str("t")))
+          .append(assignElement(TypeVariant, 0, {n(2)}, n(4)))
+          .append(show(element(TypeVariant, 0, {n(1)})))
+          .append(show(Code().str("x").append(element(TypeVariant, 0, {n(2)})).tok(TokAdd)))
+          .append(show(element(TypeVariant, 0, {n(0)}))));
   EXPECT_EQ(r.out, "[     ]\r\n[ab   ]\r\n[abcde]\r\nt\r\nx4\r\n0\r\n");
 }
 
 TEST(StoresArrays, RedeclaringLaysOutANewArray) {
-  RunResult r = runAndInspect(Code()
-                                  .append(declareArray(TypeWord, 0, {2}))
-                                  .append(assignElement(TypeWord, 0, {n(1)}, n(5)))
-                                  .append(declareArray(TypeWord, 0, {2}))
-                                  .append(show(element(TypeWord, 0, {n(1)}))),
-                              [](Runtime& rt) {
-                                EXPECT_EQ(rt.stores.descriptors[TypeWord][0].base, 6);
-                                // The old element stays in the store, unreachable.
-                                EXPECT_EQ(rt.stores.elements.numeric[TypeWord].load<uint16_t>(2),
-                                          5);
-                              });
+  RunResult r =
+      runAndInspect(Code()
+                        .append(declareArray(TypeWord, 0, {2}))
+                        .append(assignElement(TypeWord, 0, {n(1)}, n(5)))
+                        .append(declareArray(TypeWord, 0, {2}))
+                        .append(show(element(TypeWord, 0, {n(1)}))),
+                    [](Runtime& rt) {
+                      EXPECT_EQ(rt.stores.descriptors[TypeWord][0].base, 6);
+                      // The old element stays in the store, unreachable.
+                      EXPECT_EQ(rt.stores.elements.numeric[TypeWord].load<uint16_t>(2), 5);
+                    });
   EXPECT_EQ(r.out, "0\r\n");
 }
 
@@ -218,16 +219,16 @@ TEST(StoresArrays, UndeclaredArrayUsesTheZeroDescriptor) {
 TEST(StoresArrays, FillStoresSuccessiveElementsPastTheEnd) {
   // Four values into an array of 3 bytes: the fourth lands in the next
   // array's first byte.
-  RunResult r = runStatements(Code()
-                                  .append(declareArray(TypeByte, 0, {2}))
-                                  .append(declareArray(TypeByte, 1, {2}))
-                                  .append(fillArray(TypeByte, 0, {n(1), n(2), n(300), n(4)}))
-                                  .append(show(element(TypeByte, 0, {n(2)})))
-                                  .append(show(element(TypeByte, 1, {n(0)})))
-                                  .append(declareArray(TypeString, 0, {Dim(1, 2), Dim(1, 2)}))
-                                  .append(fillArray(TypeString, 0, {Code().str("a"), Code().str("b"),
-                                                                    Code().str("c")}))
-                                  .append(show(element(TypeString, 0, {n(2), n(1)}))));
+  RunResult r = runStatements(
+      Code()
+          .append(declareArray(TypeByte, 0, {2}))
+          .append(declareArray(TypeByte, 1, {2}))
+          .append(fillArray(TypeByte, 0, {n(1), n(2), n(300), n(4)}))
+          .append(show(element(TypeByte, 0, {n(2)})))
+          .append(show(element(TypeByte, 1, {n(0)})))
+          .append(declareArray(TypeString, 0, {Dim(1, 2), Dim(1, 2)}))
+          .append(fillArray(TypeString, 0, {Code().str("a"), Code().str("b"), Code().str("c")}))
+          .append(show(element(TypeString, 0, {n(2), n(1)}))));
   EXPECT_EQ(r.out, "44\r\n4\r\nc\r\n");
 }
 

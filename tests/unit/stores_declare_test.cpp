@@ -8,8 +8,12 @@
 namespace carrier::test {
 namespace {
 
-Code n(double value) { return Code().num(value); }
-Code s(const std::string& text) { return Code().str(text); }
+Code n(double value) {
+  return Code().num(value);
+}
+Code s(const std::string& text) {
+  return Code().str(text);
+}
 
 TEST(StoresDeclare, RedeclaringResetsUnlessKept) {
   struct Case {
@@ -91,10 +95,10 @@ TEST(StoresDeclare, LocalsKeepTheValueOfThePreviousCallAtTheSameDepth) {
 
 TEST(StoresDeclare, KeepFlagAndVariantsDeclareGloballyInsideASubroutine) {
   Code f = Code()
-               .append(declare(TypeLong, 5, true))         // the global, kept
-               .append(declare(TypeLong, 6))               // a local
+               .append(declare(TypeLong, 5, true))  // the global, kept
+               .append(declare(TypeLong, 6))        // a local
                .append(assignLocal(TypeLong, 6, Code().num(4)))
-               .append(declare(TypeVariant, 1))            // always global
+               .append(declare(TypeVariant, 1))  // always global
                .append(assignGlobal(TypeVariant, 1, Code().str("v")));
   Code mainStatements = Code()
                             .append(declare(TypeLong, 6))
@@ -130,13 +134,13 @@ TEST(StoresDeclare, FormsThatReadNothingFurther) {
       // Types 10 to 29 read not even the number.
       {"type 15", Code().sub(SubDeclare).byte(0).byte(1).byte(15)},
       // An array of them reads its number and does nothing.
-      {"array of 15", Code().sub(SubDeclare).byte(0).byte(3).append(dimensionList({4})).byte(15).word(
-                          1)},
+      {"array of 15",
+       Code().sub(SubDeclare).byte(0).byte(3).append(dimensionList({4})).byte(15).word(1)},
       // Object kinds: a declarable kind reads its index, others nothing.
       {"form", declare(30, 3)},
       {"printer", Code().sub(SubDeclare).byte(0).byte(1).byte(73)},
-      {"array of forms", Code().sub(SubDeclare).byte(0).byte(3).append(dimensionList({2, 3})).byte(
-                             30).word(0)},
+      {"array of forms",
+       Code().sub(SubDeclare).byte(0).byte(3).append(dimensionList({2, 3})).byte(30).word(0)},
       {"resize forms", resizeArray(30, 0, {5}, true)},
   };
   for (const Case& c : cases) {

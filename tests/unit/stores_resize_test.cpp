@@ -7,32 +7,35 @@
 namespace carrier::test {
 namespace {
 
-Code n(double value) { return Code().num(value); }
-Code s(const char* text) { return Code().str(text); }
+Code n(double value) {
+  return Code().num(value);
+}
+Code s(const char* text) {
+  return Code().str(text);
+}
 
 TEST(StoresResize, StringsPreservedGrowWithEmptyElements) {
   // The last array, 3 elements to 5: the first 3 kept, two empty.
-  RunResult r = runAndInspect(
-      Code()
-          .append(declareArray(TypeString, 0, {2}))
-          .append(fillArray(TypeString, 0, {s("a"), s("b"), s("c")}))
-          .append(resizeArray(TypeString, 0, {4}, true))
-          .append(showQuoted(Code()
-                                 .append(element(TypeString, 0, {n(0)}))
-                                 .append(element(TypeString, 0, {n(1)}))
-                                 .tok(TokAdd)
-                                 .append(element(TypeString, 0, {n(2)}))
-                                 .tok(TokAdd)
-                                 .append(element(TypeString, 0, {n(3)}))
-                                 .tok(TokAdd)
-                                 .append(element(TypeString, 0, {n(4)}))
-                                 .tok(TokAdd))),
-      [](Runtime& rt) {
-        // 3 old, 3 copies, then T - A + 1 = 3 empty strings.
-        EXPECT_EQ(rt.stores.elements.strings.size(), 9u);
-        EXPECT_EQ(rt.stores.descriptors[TypeString][0].base, 3);
-        EXPECT_EQ(rt.stores.descriptors[TypeString][0].stride[0], 5);
-      });
+  RunResult r = runAndInspect(Code()
+                                  .append(declareArray(TypeString, 0, {2}))
+                                  .append(fillArray(TypeString, 0, {s("a"), s("b"), s("c")}))
+                                  .append(resizeArray(TypeString, 0, {4}, true))
+                                  .append(showQuoted(Code()
+                                                         .append(element(TypeString, 0, {n(0)}))
+                                                         .append(element(TypeString, 0, {n(1)}))
+                                                         .tok(TokAdd)
+                                                         .append(element(TypeString, 0, {n(2)}))
+                                                         .tok(TokAdd)
+                                                         .append(element(TypeString, 0, {n(3)}))
+                                                         .tok(TokAdd)
+                                                         .append(element(TypeString, 0, {n(4)}))
+                                                         .tok(TokAdd))),
+                              [](Runtime& rt) {
+                                // 3 old, 3 copies, then T - A + 1 = 3 empty strings.
+                                EXPECT_EQ(rt.stores.elements.strings.size(), 9u);
+                                EXPECT_EQ(rt.stores.descriptors[TypeString][0].base, 3);
+                                EXPECT_EQ(rt.stores.descriptors[TypeString][0].stride[0], 5);
+                              });
   EXPECT_EQ(r.out, "[abc]\r\n");
 }
 
@@ -90,37 +93,35 @@ TEST(StoresResize, NumericPreservedTakesTheBytesFromTheOldBase) {
 }
 
 TEST(StoresResize, NumericPreservedShrinkKeepsTheFirstElements) {
-  RunResult r = runAndInspect(Code()
-                                  .append(declareArray(TypeDouble, 0, {4}))
-                                  .append(fillArray(TypeDouble, 0, {n(1.5), n(2.5), n(3.5)}))
-                                  .append(resizeArray(TypeDouble, 0, {1}, true))
-                                  .append(show(element(TypeDouble, 0, {n(1)}))),
-                              [](Runtime& rt) {
-                                EXPECT_EQ(rt.stores.elements.numeric[TypeDouble].size(), 56);
-                              });
+  RunResult r = runAndInspect(
+      Code()
+          .append(declareArray(TypeDouble, 0, {4}))
+          .append(fillArray(TypeDouble, 0, {n(1.5), n(2.5), n(3.5)}))
+          .append(resizeArray(TypeDouble, 0, {1}, true))
+          .append(show(element(TypeDouble, 0, {n(1)}))),
+      [](Runtime& rt) { EXPECT_EQ(rt.stores.elements.numeric[TypeDouble].size(), 56); });
   EXPECT_EQ(r.out, "2.500000000\r\n");
 }
 
 TEST(StoresResize, VariantsKeepTheirValuesWithoutPreserve) {
-  RunResult r = runAndInspect(
-      Code()
-          .append(declareArray(TypeVariant, 0, {2}))
-          .append(assignElement(TypeVariant, 0, {n(0)}, s("x")))
-          .append(assignElement(TypeVariant, 0, {n(2)}, n(5)))
-          .append(resizeArray(TypeVariant, 0, {4}, false))
-          .append(show(element(TypeVariant, 0, {n(0)})))
-          .append(show(element(TypeVariant, 0, {n(2)})))
-          .append(show(element(TypeVariant, 0, {n(4)}))),
-      [](Runtime& rt) {
-        Stores& st = rt.stores;
-        // 101 reserved, 3 + 1 cells, then 3 shared and 5 - 3 + 1 new cells.
-        EXPECT_EQ(st.variants.size(), 101 + 4 + 3 + 3);
-        ASSERT_NE(st.variantDescriptors[0], nullptr);
-        EXPECT_EQ(st.variantDescriptors[0]->base, 105);
-        // The new elements are the old cells themselves.
-        EXPECT_EQ(st.variants.at(105), st.variants.at(101));
-        EXPECT_EQ(st.variants.at(107), st.variants.at(103));
-      });
+  RunResult r = runAndInspect(Code()
+                                  .append(declareArray(TypeVariant, 0, {2}))
+                                  .append(assignElement(TypeVariant, 0, {n(0)}, s("x")))
+                                  .append(assignElement(TypeVariant, 0, {n(2)}, n(5)))
+                                  .append(resizeArray(TypeVariant, 0, {4}, false))
+                                  .append(show(element(TypeVariant, 0, {n(0)})))
+                                  .append(show(element(TypeVariant, 0, {n(2)})))
+                                  .append(show(element(TypeVariant, 0, {n(4)}))),
+                              [](Runtime& rt) {
+                                Stores& st = rt.stores;
+                                // 101 reserved, 3 + 1 cells, then 3 shared and 5 - 3 + 1 new cells.
+                                EXPECT_EQ(st.variants.size(), 101 + 4 + 3 + 3);
+                                ASSERT_NE(st.variantDescriptors[0], nullptr);
+                                EXPECT_EQ(st.variantDescriptors[0]->base, 105);
+                                // The new elements are the old cells themselves.
+                                EXPECT_EQ(st.variants.at(105), st.variants.at(101));
+                                EXPECT_EQ(st.variants.at(107), st.variants.at(103));
+                              });
   EXPECT_EQ(r.out, "x\r\n5\r\n0\r\n");
 }
 
@@ -135,30 +136,29 @@ TEST(StoresResize, VariantsShrinkByReference) {
 }
 
 TEST(StoresResize, FixedStringsShareRecordsOfTheSameLength) {
-  RunResult r = runAndInspect(
-      Code()
-          .append(declareArray(TypeFixString, 0, {1}, 3))
-          .append(assignElement(TypeFixString, 0, {n(0)}, s("ab")))
-          .append(assignElement(TypeFixString, 0, {n(1)}, s("xyz")))
-          .append(resizeArray(TypeFixString, 0, {2}, true, 3))
-          .append(showQuoted(element(TypeFixString, 0, {n(0)})))
-          .append(showQuoted(element(TypeFixString, 0, {n(1)})))
-          .append(showQuoted(element(TypeFixString, 0, {n(2)})))
-          // A different length: fresh records of spaces.
-          .append(resizeArray(TypeFixString, 0, {1}, true, 4))
-          .append(showQuoted(element(TypeFixString, 0, {n(0)})))
-          // Without preserve: a new array.
-          .append(assignElement(TypeFixString, 0, {n(0)}, s("q")))
-          .append(resizeArray(TypeFixString, 0, {1}, false, 2))
-          .append(showQuoted(element(TypeFixString, 0, {n(0)}))),
-      [](Runtime& rt) {
-        auto& list = rt.stores.elements.fixStrings;
-        // 2 old; 2 shared + 2 padding; 4 fresh (A = 4 >= T = 2); 2 new.
-        EXPECT_EQ(list.size(), 2 + 4 + 4 + 2);
-        EXPECT_EQ(list.at(2), list.at(0));
-        EXPECT_EQ(list.at(3), list.at(1));
-        EXPECT_NE(list.at(6), list.at(2));
-      });
+  RunResult r = runAndInspect(Code()
+                                  .append(declareArray(TypeFixString, 0, {1}, 3))
+                                  .append(assignElement(TypeFixString, 0, {n(0)}, s("ab")))
+                                  .append(assignElement(TypeFixString, 0, {n(1)}, s("xyz")))
+                                  .append(resizeArray(TypeFixString, 0, {2}, true, 3))
+                                  .append(showQuoted(element(TypeFixString, 0, {n(0)})))
+                                  .append(showQuoted(element(TypeFixString, 0, {n(1)})))
+                                  .append(showQuoted(element(TypeFixString, 0, {n(2)})))
+                                  // A different length: fresh records of spaces.
+                                  .append(resizeArray(TypeFixString, 0, {1}, true, 4))
+                                  .append(showQuoted(element(TypeFixString, 0, {n(0)})))
+                                  // Without preserve: a new array.
+                                  .append(assignElement(TypeFixString, 0, {n(0)}, s("q")))
+                                  .append(resizeArray(TypeFixString, 0, {1}, false, 2))
+                                  .append(showQuoted(element(TypeFixString, 0, {n(0)}))),
+                              [](Runtime& rt) {
+                                auto& list = rt.stores.elements.fixStrings;
+                                // 2 old; 2 shared + 2 padding; 4 fresh (A = 4 >= T = 2); 2 new.
+                                EXPECT_EQ(list.size(), 2 + 4 + 4 + 2);
+                                EXPECT_EQ(list.at(2), list.at(0));
+                                EXPECT_EQ(list.at(3), list.at(1));
+                                EXPECT_NE(list.at(6), list.at(2));
+                              });
   EXPECT_EQ(r.out, "[ab ]\r\n[xyz]\r\n[   ]\r\n[    ]\r\n[  ]\r\n");
 }
 

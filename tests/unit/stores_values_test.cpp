@@ -22,14 +22,21 @@ struct Conversion {
 };
 
 const Conversion kConversions[] = {
-    {TypeByte, 300, "44"},           {TypeByte, -1, "255"},
-    {TypeByte, 2.9, "2"},            {TypeShort, 40000, "-25536"},
-    {TypeShort, -40000, "25536"},    {TypeShort, -2.9, "-2"},
-    {TypeLong, 2.9, "2"},            {TypeLong, -2.9, "-2"},
+    {TypeByte, 300, "44"},
+    {TypeByte, -1, "255"},
+    {TypeByte, 2.9, "2"},
+    {TypeShort, 40000, "-25536"},
+    {TypeShort, -40000, "25536"},
+    {TypeShort, -2.9, "-2"},
+    {TypeLong, 2.9, "2"},
+    {TypeLong, -2.9, "-2"},
     {TypeLong, -2147483648.0, "-2147483648"},
-    {TypeWord, -1, "65535"},         {TypeWord, 65536, "0"},
-    {TypeDword, -1, "-1"},           {TypeDword, 2147483647, "2147483647"},
-    {TypeDword, 0.99, "0"},          {TypeSingle, 0.1, "0.100000001"},
+    {TypeWord, -1, "65535"},
+    {TypeWord, 65536, "0"},
+    {TypeDword, -1, "-1"},
+    {TypeDword, 2147483647, "2147483647"},
+    {TypeDword, 0.99, "0"},
+    {TypeSingle, 0.1, "0.100000001"},
     {TypeSingle, 16777217, "16777216"},
     {TypeDouble, 0.1, "0.100000000"},
 };
@@ -46,11 +53,11 @@ TEST(StoresValues, GlobalScalarConversions) {
 
 TEST(StoresValues, ElementConversions) {
   for (const Conversion& c : kConversions) {
-    RunResult r = runStatements(Code()
-                                    .append(declareArray(c.type, 2, {4}))
-                                    .append(assignElement(c.type, 2, {Code().num(3)},
-                                                          Code().num(c.stored)))
-                                    .append(show(element(c.type, 2, {Code().num(3)}))));
+    RunResult r =
+        runStatements(Code()
+                          .append(declareArray(c.type, 2, {4}))
+                          .append(assignElement(c.type, 2, {Code().num(3)}, Code().num(c.stored)))
+                          .append(show(element(c.type, 2, {Code().num(3)}))));
     EXPECT_EQ(r.out, std::string(c.reads) + kLine) << int(c.type) << " " << c.stored;
   }
 }
@@ -278,8 +285,13 @@ TEST(StoresValues, OneOperandFormsReadAsTheEvaluatorReadsThem) {
 TEST(StoresValues, AnOperandCutShortByTheEndOfThePayload) {
   // The store's value expression is cut off: nothing beyond the payload is
   // read and the run ends.
-  Code code = Code().append(declare(TypeDouble, 0)).op(OpAssignGlobal).byte(TypeDouble).word(0).tok(
-      TokVariable).byte(TypeDouble);
+  Code code = Code()
+                  .append(declare(TypeDouble, 0))
+                  .op(OpAssignGlobal)
+                  .byte(TypeDouble)
+                  .word(0)
+                  .tok(TokVariable)
+                  .byte(TypeDouble);
   RunResult r = runPayload(Payload().main(code).build());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");

@@ -5,8 +5,8 @@
 
 #include "core/functions.h"
 #include "data/stream.h"
-#include "objects_support.h"
 #include "objects/object_tables.h"
+#include "objects_support.h"
 
 namespace carrier::test {
 namespace {
@@ -20,8 +20,12 @@ Code fs(uint8_t code, std::initializer_list<Code> expressions = {}) {
 Code fsSet(uint8_t code, std::initializer_list<Code> expressions = {}) {
   return setMemberE(KindFileStream, 0, code, expressions);
 }
-Code openFile(const std::string& name, double mode) { return fsSet(0, {text(name), number(mode)}); }
-Code closeFile() { return fsSet(1); }
+Code openFile(const std::string& name, double mode) {
+  return fsSet(0, {text(name), number(mode)});
+}
+Code closeFile() {
+  return fsSet(1);
+}
 
 class FileStreams : public sys::TempDirTest {};
 
@@ -113,7 +117,9 @@ TEST_F(FileStreams, NumbersOfEverySelector) {
       {5, 2.5, ""},
   };
   for (const Case& c : cases) {
-    Program run(Code().append(openFile("n.bin", 65535)).append(fsSet(4, {number(c.value), number(c.selector)})));
+    Program run(Code()
+                    .append(openFile("n.bin", 65535))
+                    .append(fsSet(4, {number(c.value), number(c.selector)})));
     EXPECT_EQ(run.err(), "") << c.selector;
     EXPECT_EQ(readFile("n.bin"), c.bytes) << c.value << " " << c.selector;
   }
@@ -126,13 +132,16 @@ TEST_F(FileStreams, ReadNumberSelectorsRoundAndTakeTheAbsoluteValue) {
     const char* value;
     int position;
   } cases[] = {
-      {1, "255", 1},   {2, "-1", 2},      {3, "65535", 2},  {-2, "-1", 2},  {2.5, "-1", 2},
-      {3.5, "-1", 4},  {4, "-1", 4},      {5, "-1", 4},     {0, "0", 0},    {7, "0", 0},
-      {9, "0", 0},
+      {1, "255", 1}, {2, "-1", 2}, {3, "65535", 2}, {-2, "-1", 2}, {2.5, "-1", 2}, {3.5, "-1", 4},
+      {4, "-1", 4},  {5, "-1", 4}, {0, "0", 0},     {7, "0", 0},   {9, "0", 0},
   };
   for (const Case& c : cases) {
-    Program run(Code().append(openFile("n.bin", 0)).append(show(fs(2, {number(c.selector)}))).append(show(fs(8))));
-    EXPECT_EQ(run.out(), std::string(c.value) + "\r\n" + std::to_string(c.position) + "\r\n") << c.selector;
+    Program run(Code()
+                    .append(openFile("n.bin", 0))
+                    .append(show(fs(2, {number(c.selector)})))
+                    .append(show(fs(8))));
+    EXPECT_EQ(run.out(), std::string(c.value) + "\r\n" + std::to_string(c.position) + "\r\n")
+        << c.selector;
   }
   // A single and a double; at the end the bytes that are there make the value.
   Program tail(Code()
@@ -174,7 +183,10 @@ TEST_F(FileStreams, WritesOfTextsLinesAndBytes) {
                     .append(show(fs(26)))
                     .append(show(fs(21))));
   EXPECT_EQ(bytes.out(), "10\r\n65\r\n-1\r\n") << bytes.err();
-  Program end(Code().append(openFile("w.txt", 0)).append(fsSet(6, {number(0), number(2)})).append(show(fs(26))));
+  Program end(Code()
+                  .append(openFile("w.txt", 0))
+                  .append(fsSet(6, {number(0), number(2)}))
+                  .append(show(fs(26))));
   EXPECT_EQ(end.out(), "0\r\n");
 }
 
@@ -213,18 +225,21 @@ TEST_F(FileStreams, OpenModes) {
     Program refused(show(fs(0, {text("g.txt"), number(mode)})));
     EXPECT_EQ(refused.out(), "0\r\n") << mode;
   }
-  Program high(Code().append(show(fs(0, {text("g.txt"), number(0x100)}))).append(show(fs(3, {number(1)}))));
+  Program high(
+      Code().append(show(fs(0, {text("g.txt"), number(0x100)}))).append(show(fs(3, {number(1)}))));
   EXPECT_EQ(high.out(), "-1\r\ng\r\n");
   // Value forms round the mode, statement forms truncate it: 1.6 reads as
   // 2 (read and write) in the first and 1 (write only) in the second.
-  Program rounded(Code().append(show(fs(0, {text("g.txt"), number(1.6)}))).append(show(fs(3, {number(1)}))));
+  Program rounded(
+      Code().append(show(fs(0, {text("g.txt"), number(1.6)}))).append(show(fs(3, {number(1)}))));
   EXPECT_EQ(rounded.out(), "-1\r\ng\r\n");
   Program truncated(Code().append(openFile("g.txt", 1.6)).append(showQuoted(fs(3, {number(1)}))));
   EXPECT_EQ(truncated.out(), "[ ]\r\n");
 }
 
 TEST_F(FileStreams, OpenFailuresByValueAndByStatement) {
-  Program value(Code().append(show(fs(0, {text("missing.txt"), number(0)}))).append(show(text("on"))));
+  Program value(
+      Code().append(show(fs(0, {text("missing.txt"), number(0)}))).append(show(text("on"))));
   EXPECT_EQ(value.out(), "0\r\non\r\n");
   EXPECT_EQ(value.err(), "");
   Program statement(Code().append(openFile("missing.txt", 0)).append(show(text("not reached"))));
@@ -243,7 +258,8 @@ TEST_F(FileStreams, OpenFailuresByValueAndByStatement) {
                    .append(show(fs(3, {number(4)}))));
   EXPECT_EQ(kept.out(), "0\r\nhere\r\n") << kept.err();
   // Slots outside 0..50: the value form yields 0, the statement raises.
-  Program outside(Code().append(show(member(KindFileStream, 51, 0, {text("here.txt"), number(0)}))));
+  Program outside(
+      Code().append(show(member(KindFileStream, 51, 0, {text("here.txt"), number(0)}))));
   EXPECT_EQ(outside.out(), "0\r\n");
   Program outsideStatement(setMemberE(KindFileStream, 51, 0, {text("here.txt"), number(0)}));
   EXPECT_EQ(outsideStatement.err(), "Exception EListError: List index out of bounds (51)\n");
@@ -283,7 +299,9 @@ TEST_F(FileStreams, CloseEmptiesTheSlotAndOpenReplacesIt) {
                   .append(closeFile())
                   .append(show(fs(7))));
   EXPECT_EQ(run.out(), "B\r\n-1\r\nA\r\n") << run.err();
-  EXPECT_EQ(run.err(), "Exception EAccessViolation: Access violation at address 00000000. Read of address 00000000\n");
+  EXPECT_EQ(run.err(),
+            "Exception EAccessViolation: Access violation at address 00000000. Read of address "
+            "00000000\n");
   EXPECT_EQ(run.rt.objects.fileStreams[0], nullptr);
 }
 
@@ -310,8 +328,9 @@ TEST_F(FileStreams, SeekPositionSizeAndHandle) {
 TEST_F(FileStreams, CopyFromCopiesCountBytesOrTheWholeSource) {
   writeFile("src.txt", "0123456789");
   auto copy = [](double count) {
-    return setMember(KindFileStream, 1, 9,
-                     Code().append(objectByIndex(KindFileStream, 0)).byte(0).expr(number(count)).byte(0));
+    return setMember(
+        KindFileStream, 1, 9,
+        Code().append(objectByIndex(KindFileStream, 0)).byte(0).expr(number(count)).byte(0));
   };
   Program run(Code()
                   .append(openFile("src.txt", 0))
@@ -323,19 +342,22 @@ TEST_F(FileStreams, CopyFromCopiesCountBytesOrTheWholeSource) {
   EXPECT_EQ(run.out(), "10\r\n") << run.err();
   EXPECT_EQ(readFile("dst.txt"), "780123456789");
   // Too few bytes in the source raise and copy nothing.
-  Program shortSource(Code()
-                          .append(openFile("src.txt", 0))
-                          .append(setMemberE(KindFileStream, 1, 0, {text("dst2.txt"), number(65535)}))
-                          .append(fsSet(8, {number(8)}))
-                          .append(copy(3)));
+  Program shortSource(
+      Code()
+          .append(openFile("src.txt", 0))
+          .append(setMemberE(KindFileStream, 1, 0, {text("dst2.txt"), number(65535)}))
+          .append(fsSet(8, {number(8)}))
+          .append(copy(3)));
   EXPECT_EQ(shortSource.err(), "Exception EReadError: Stream read error\n");
   EXPECT_EQ(readFile("dst2.txt"), "");
   // A source of another kind copies nothing, and its bytes are all read.
-  Program other(Code()
-                    .append(setMemberE(KindFileStream, 1, 0, {text("dst3.txt"), number(65535)}))
-                    .append(setMember(KindFileStream, 1, 9,
-                                      Code().append(objectByIndex(KindStringList, 0)).byte(0).expr(number(4)).byte(0)))
-                    .append(show(text("after"))));
+  Program other(
+      Code()
+          .append(setMemberE(KindFileStream, 1, 0, {text("dst3.txt"), number(65535)}))
+          .append(setMember(
+              KindFileStream, 1, 9,
+              Code().append(objectByIndex(KindStringList, 0)).byte(0).expr(number(4)).byte(0)))
+          .append(show(text("after"))));
   EXPECT_EQ(other.out(), "after\r\n") << other.err();
 }
 

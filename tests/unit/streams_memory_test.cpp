@@ -23,7 +23,8 @@ Code declared(const Code& statements) {
 }
 std::string bytesOf(Runtime& rt, int index = 0) {
   MemoryStream& stream = memoryStream(rt, index);
-  return std::string(reinterpret_cast<const char*>(stream.data()), static_cast<size_t>(stream.size()));
+  return std::string(reinterpret_cast<const char*>(stream.data()),
+                     static_cast<size_t>(stream.size()));
 }
 // ArrayRangeOperand by array number: form 3, type, array, first element, count.
 Code arrayRange(uint8_t type, uint16_t array, double first, double count) {
@@ -50,9 +51,9 @@ TEST(MemoryStreams, SetSizeClearAndPositionsOutsideTheStream) {
                            .append(msSet(0, {number(4)}))  // the position moves to the new end
                            .append(show(ms(7)))
                            .append(show(ms(8)))
-                           .append(msSet(7, {number(6)}))   // grown: the new bytes are zero
+                           .append(msSet(7, {number(6)}))  // grown: the new bytes are zero
                            .append(show(ms(8)))
-                           .append(msSet(8, {number(9)}))   // beyond the end: writes fill the gap
+                           .append(msSet(8, {number(9)}))  // beyond the end: writes fill the gap
                            .append(msSet(5, {text("z"), number(1)}))
                            .append(show(ms(7)))));
   EXPECT_EQ(run.out(), "4\r\n4\r\n4\r\n10\r\n") << run.err();
@@ -71,7 +72,11 @@ TEST(MemoryStreams, SetSizeClearAndPositionsOutsideTheStream) {
                               .append(msSet(5, {text("abc"), number(3)}))));
   EXPECT_EQ(before.out(), "-3\r\n[  ]\r\n[]\r\n0\r\nchunks ok\r\n") << before.err();
   EXPECT_EQ(before.err(), "Exception EWriteError: Stream write error\n");
-  Program clear(declared(Code().append(msSet(11, {text("x")})).append(msSet(1)).append(show(ms(7))).append(show(ms(8)))));
+  Program clear(declared(Code()
+                             .append(msSet(11, {text("x")}))
+                             .append(msSet(1))
+                             .append(show(ms(7)))
+                             .append(show(ms(8)))));
   EXPECT_EQ(clear.out(), "0\r\n0\r\n");
   EXPECT_EQ(memoryStream(clear.rt, 0).data(), nullptr);
 }
@@ -79,7 +84,8 @@ TEST(MemoryStreams, SetSizeClearAndPositionsOutsideTheStream) {
 TEST(MemoryStreams, SizesBeyondTheMemoryLimitRaise) {
   for (double size : {-1.0, 2e9}) {
     Program run(declared(msSet(0, {number(size)})));
-    EXPECT_EQ(run.err(), "Exception EStreamError: Out of memory while expanding memory stream\n") << size;
+    EXPECT_EQ(run.err(), "Exception EStreamError: Out of memory while expanding memory stream\n")
+        << size;
   }
   Program over(declared(msSet(0, {number(1e10)})));
   EXPECT_EQ(over.err(), "Exception EInvalidOp: Invalid floating point operation\n");
@@ -102,7 +108,10 @@ TEST(MemoryStreams, LinesAndLineCounts) {
   // A line count over more than one 32000-byte piece.
   std::string many;
   for (int k = 0; k < 20000; ++k) many += "ab\n";
-  Program big(declared(Code().append(msSet(16, {text(many), number(60000)})).append(show(ms(12))).append(show(ms(8)))));
+  Program big(declared(Code()
+                           .append(msSet(16, {text(many), number(60000)}))
+                           .append(show(ms(12)))
+                           .append(show(ms(8)))));
   EXPECT_EQ(big.out(), "20000\r\n60000\r\n") << big.err();
 }
 
@@ -113,12 +122,13 @@ TEST(MemoryStreams, ChunkedWritesTakePiecesOfTheText) {
   half[32000] = '2';
   std::string text70k = half + half;
   Code longText = Code().str(half).str(half).tok(TokAdd);
-  Program run(declared(Code()
-                           .append(msSet(16, {longText, number(70000)}))
-                           .append(show(ms(7)))
-                           .append(msSet(16, {text("abc"), number(10)}))  // only what the text holds
-                           .append(msSet(16, {text("abc"), number(0)}))
-                           .append(show(ms(7)))));
+  Program run(
+      declared(Code()
+                   .append(msSet(16, {longText, number(70000)}))
+                   .append(show(ms(7)))
+                   .append(msSet(16, {text("abc"), number(10)}))  // only what the text holds
+                   .append(msSet(16, {text("abc"), number(0)}))
+                   .append(show(ms(7)))));
   EXPECT_EQ(run.out(), "70000\r\n70003\r\n") << run.err();
   EXPECT_TRUE(bytesOf(run.rt) == text70k + "abc");
 }
@@ -126,65 +136,71 @@ TEST(MemoryStreams, ChunkedWritesTakePiecesOfTheText) {
 TEST(MemoryStreams, NumericArraysInAndOut) {
   // Longs 10, 20, 30, 40 out from element 1 (three of them), then read back
   // into a byte array that takes the twelve bytes.
-  Program run(declared(Code()
-                           .append(declareArray(TypeLong, 0, {3}))
-                           .append(fillArray(TypeLong, 0, {number(10), number(20), number(30), number(40)}))
-                           .append(setMember(KindMemoryStream, 0, 20, arrayRange(TypeLong, 0, 1, 3)))
-                           .append(setMember(KindMemoryStream, 0, 20, arrayRange(TypeLong, 0, 0, 0)))
-                           .append(show(ms(7)))
-                           .append(declareArray(TypeByte, 1, {11}))
-                           .append(msSet(8, {number(0)}))
-                           .append(setMember(KindMemoryStream, 0, 21, arrayRange(TypeByte, 1, 0, 12)))
-                           .append(show(element(TypeByte, 1, {number(4)})))
-                           .append(declareArray(TypeDouble, 2, {1}))
-                           .append(msSet(0, {number(0)}))
-                           .append(msSet(4, {number(2.5), number(8)}))
-                           .append(msSet(8, {number(0)}))
-                           .append(setMember(KindMemoryStream, 0, 21, arrayRange(TypeDouble, 2, 1, 1)))
-                           .append(show(element(TypeDouble, 2, {number(1)})))));
+  Program run(
+      declared(Code()
+                   .append(declareArray(TypeLong, 0, {3}))
+                   .append(fillArray(TypeLong, 0, {number(10), number(20), number(30), number(40)}))
+                   .append(setMember(KindMemoryStream, 0, 20, arrayRange(TypeLong, 0, 1, 3)))
+                   .append(setMember(KindMemoryStream, 0, 20, arrayRange(TypeLong, 0, 0, 0)))
+                   .append(show(ms(7)))
+                   .append(declareArray(TypeByte, 1, {11}))
+                   .append(msSet(8, {number(0)}))
+                   .append(setMember(KindMemoryStream, 0, 21, arrayRange(TypeByte, 1, 0, 12)))
+                   .append(show(element(TypeByte, 1, {number(4)})))
+                   .append(declareArray(TypeDouble, 2, {1}))
+                   .append(msSet(0, {number(0)}))
+                   .append(msSet(4, {number(2.5), number(8)}))
+                   .append(msSet(8, {number(0)}))
+                   .append(setMember(KindMemoryStream, 0, 21, arrayRange(TypeDouble, 2, 1, 1)))
+                   .append(show(element(TypeDouble, 2, {number(1)})))));
   EXPECT_EQ(run.out(), "12\r\n30\r\n2.500000000\r\n") << run.err();
   // A range beyond the element store raises before anything moves.
-  Program beyond(declared(Code()
-                              .append(declareArray(TypeLong, 0, {3}))
-                              .append(setMember(KindMemoryStream, 0, 20, arrayRange(TypeLong, 0, 2, 5)))));
-  EXPECT_NE(beyond.err().find("Exception EAccessViolation: Access violation"), std::string::npos) << beyond.err();
+  Program beyond(
+      declared(Code()
+                   .append(declareArray(TypeLong, 0, {3}))
+                   .append(setMember(KindMemoryStream, 0, 20, arrayRange(TypeLong, 0, 2, 5)))));
+  EXPECT_NE(beyond.err().find("Exception EAccessViolation: Access violation"), std::string::npos)
+      << beyond.err();
   EXPECT_EQ(memoryStream(beyond.rt, 0).size(), 0);
 }
 
 TEST(MemoryStreams, TextArraysInAndOut) {
   // Texts go out at their lengths without separators; coming back, each
   // element takes as many bytes as its current length.
-  Program run(declared(Code()
-                           .append(declareArray(TypeString, 0, {2}))
-                           .append(fillArray(TypeString, 0, {text("ab"), text(""), text("cde")}))
-                           .append(setMember(KindMemoryStream, 0, 20, arrayRange(TypeString, 0, 0, 3)))
-                           .append(show(ms(7)))
-                           .append(declareArray(TypeString, 1, {1}))
-                           .append(fillArray(TypeString, 1, {text("...."), text("    ")}))
-                           .append(msSet(8, {number(0)}))
-                           .append(setMember(KindMemoryStream, 0, 21, arrayRange(TypeString, 1, 0, 2)))
-                           .append(showQuoted(element(TypeString, 1, {number(0)})))
-                           .append(showQuoted(element(TypeString, 1, {number(1)})))));
+  Program run(
+      declared(Code()
+                   .append(declareArray(TypeString, 0, {2}))
+                   .append(fillArray(TypeString, 0, {text("ab"), text(""), text("cde")}))
+                   .append(setMember(KindMemoryStream, 0, 20, arrayRange(TypeString, 0, 0, 3)))
+                   .append(show(ms(7)))
+                   .append(declareArray(TypeString, 1, {1}))
+                   .append(fillArray(TypeString, 1, {text("...."), text("    ")}))
+                   .append(msSet(8, {number(0)}))
+                   .append(setMember(KindMemoryStream, 0, 21, arrayRange(TypeString, 1, 0, 2)))
+                   .append(showQuoted(element(TypeString, 1, {number(0)})))
+                   .append(showQuoted(element(TypeString, 1, {number(1)})))));
   EXPECT_EQ(run.out(), "5\r\n[abcd]\r\n[e   ]\r\n") << run.err();
-  Program outside(declared(Code()
-                               .append(declareArray(TypeString, 0, {2}))
-                               .append(setMember(KindMemoryStream, 0, 20, arrayRange(TypeString, 0, 2, 5)))));
+  Program outside(
+      declared(Code()
+                   .append(declareArray(TypeString, 0, {2}))
+                   .append(setMember(KindMemoryStream, 0, 20, arrayRange(TypeString, 0, 2, 5)))));
   EXPECT_EQ(outside.err(), "Exception EStringListError: List index out of bounds (3)\n");
 }
 
 TEST(MemoryStreams, FixedLengthArraysInAndOut) {
   // Fixed-length texts of length 4 go out padded; coming back each takes
   // exactly 4 bytes.
-  Program run(declared(Code()
-                           .append(declareArray(TypeFixString, 0, {1}, 4))
-                           .append(assignElement(TypeFixString, 0, {number(0)}, text("ab")))
-                           .append(assignElement(TypeFixString, 0, {number(1)}, text("cdefg")))
-                           .append(setMember(KindMemoryStream, 0, 20, arrayRange(TypeFixString, 0, 0, 2)))
-                           .append(show(ms(7)))
-                           .append(msSet(8, {number(2)}))
-                           .append(setMember(KindMemoryStream, 0, 21, arrayRange(TypeFixString, 0, 0, 2)))
-                           .append(showQuoted(element(TypeFixString, 0, {number(0)})))
-                           .append(showQuoted(element(TypeFixString, 0, {number(1)})))));
+  Program run(
+      declared(Code()
+                   .append(declareArray(TypeFixString, 0, {1}, 4))
+                   .append(assignElement(TypeFixString, 0, {number(0)}, text("ab")))
+                   .append(assignElement(TypeFixString, 0, {number(1)}, text("cdefg")))
+                   .append(setMember(KindMemoryStream, 0, 20, arrayRange(TypeFixString, 0, 0, 2)))
+                   .append(show(ms(7)))
+                   .append(msSet(8, {number(2)}))
+                   .append(setMember(KindMemoryStream, 0, 21, arrayRange(TypeFixString, 0, 0, 2)))
+                   .append(showQuoted(element(TypeFixString, 0, {number(0)})))
+                   .append(showQuoted(element(TypeFixString, 0, {number(1)})))));
   EXPECT_EQ(run.out(), "8\r\n[  cd]\r\n[efef]\r\n") << run.err();
   EXPECT_EQ(bytesOf(run.rt), "ab  cdef");
 }
@@ -192,13 +208,24 @@ TEST(MemoryStreams, FixedLengthArraysInAndOut) {
 TEST(MemoryStreams, ArraysNamedThroughAParameter) {
   // sub(arr): writes arr(0..1) out through the ParameterSlot form.
   Code sub = body("sub", Code()
-                             .op(OpSetMember).byte(KindMemoryStream).word(0).byte(20)
-                             .byte(12).byte(TypeLong).byte(0).append(subs({number(0)})).expr(number(2)));
+                             .op(OpSetMember)
+                             .byte(KindMemoryStream)
+                             .word(0)
+                             .byte(20)
+                             .byte(12)
+                             .byte(TypeLong)
+                             .byte(0)
+                             .append(subs({number(0)}))
+                             .expr(number(2)));
   Program run(Code()
                   .append(declareObject(KindMemoryStream, 0))
                   .append(declareArray(TypeLong, 4, {2}))
                   .append(fillArray(TypeLong, 4, {number(7), number(8)}))
-                  .sub(SubCall).byte(1).positionOf("sub").byte(16).word(4)
+                  .sub(SubCall)
+                  .byte(1)
+                  .positionOf("sub")
+                  .byte(16)
+                  .word(4)
                   .append(show(ms(7)))
                   .op(OpEndBlock)
                   .append(sub));
@@ -208,7 +235,8 @@ TEST(MemoryStreams, ArraysNamedThroughAParameter) {
 
 TEST(MemoryStreams, CopyFromOtherStreamsAndItself) {
   auto copy = [](uint8_t kind, uint16_t from, double count) {
-    return setMember(KindMemoryStream, 0, 9, Code().append(objectByIndex(kind, from)).byte(0).expr(number(count)).byte(0));
+    return setMember(KindMemoryStream, 0, 9,
+                     Code().append(objectByIndex(kind, from)).byte(0).expr(number(count)).byte(0));
   };
   Program run(declared(Code()
                            .append(msSet(11, {text("source")}, 1))
@@ -224,17 +252,19 @@ TEST(MemoryStreams, CopyFromOtherStreamsAndItself) {
 }
 
 TEST(MemoryStreams, ElementsOfArraysOfStreams) {
-  Program run(Code()
-                  .append(declareObjects(KindMemoryStream, 0, {2}))
-                  .append(setElementMember(KindMemoryStream, 0, {number(2)}, 11, Code().expr(text("x"))))
-                  .append(show(elementMember(KindMemoryStream, 0, {number(2)}, 7)))
-                  .append(show(member(KindMemoryStream, 53, 7))));
+  Program run(
+      Code()
+          .append(declareObjects(KindMemoryStream, 0, {2}))
+          .append(setElementMember(KindMemoryStream, 0, {number(2)}, 11, Code().expr(text("x"))))
+          .append(show(elementMember(KindMemoryStream, 0, {number(2)}, 7)))
+          .append(show(member(KindMemoryStream, 53, 7))));
   EXPECT_EQ(run.out(), "3\r\n3\r\n") << run.err();
 }
 
 TEST(MemoryStreams, AddressesOfTheBlockAndCopiesThroughThem) {
 #ifdef CARRIER_SANITIZED
-  GTEST_SKIP() << "program-visible addresses need heap blocks below 2 GiB; the sanitizer build's heap lies above";
+  GTEST_SKIP() << "program-visible addresses need heap blocks below 2 GiB; the sanitizer build's "
+                  "heap lies above";
 #endif
   Program run(declared(Code()
                            .append(show(ms(17)))
@@ -250,7 +280,8 @@ TEST(MemoryStreams, AddressesOfTheBlockAndCopiesThroughThem) {
   EXPECT_EQ(run.out(), "0\r\n4\r\n7\r\n") << run.err();
   EXPECT_EQ(bytesOf(run.rt, 1).substr(0, 4), std::string("ell\0", 4));
   EXPECT_EQ(bytesOf(run.rt), "hellel\n");  // written at the position, 4
-  EXPECT_EQ(programAddress(memoryStream(run.rt, 1).data()), memoryStream(run.rt, 1).data() - static_cast<uint8_t*>(nullptr));
+  EXPECT_EQ(programAddress(memoryStream(run.rt, 1).data()),
+            memoryStream(run.rt, 1).data() - static_cast<uint8_t*>(nullptr));
   // A stream's own block as the source, and the stream grows meanwhile.
   Program self(declared(Code()
                             .append(msSet(11, {text("abc")}))
@@ -261,17 +292,29 @@ TEST(MemoryStreams, AddressesOfTheBlockAndCopiesThroughThem) {
 }
 
 TEST(MemoryStreams, AddressCopiesAreCheckedFirst) {
-  Program badSource(declared(Code().append(msSet(22, {number(16), number(4)})).append(show(text("not reached")))));
-  EXPECT_EQ(badSource.err(), "Exception EAccessViolation: Access violation at address 00000000. Read of address 00000010\n");
+  Program badSource(declared(
+      Code().append(msSet(22, {number(16), number(4)})).append(show(text("not reached")))));
+  EXPECT_EQ(badSource.err(),
+            "Exception EAccessViolation: Access violation at address 00000000. Read of address "
+            "00000010\n");
   EXPECT_EQ(memoryStream(badSource.rt, 0).size(), 0);
-  Program badTarget(declared(Code().append(msSet(11, {text("abcd")})).append(msSet(8, {number(0)})).append(msSet(23, {number(32), number(4)}))));
-  EXPECT_EQ(badTarget.err(), "Exception EAccessViolation: Access violation at address 00000000. Write of address 00000020\n");
+  Program badTarget(declared(Code()
+                                 .append(msSet(11, {text("abcd")}))
+                                 .append(msSet(8, {number(0)}))
+                                 .append(msSet(23, {number(32), number(4)}))));
+  EXPECT_EQ(badTarget.err(),
+            "Exception EAccessViolation: Access violation at address 00000000. Write of address "
+            "00000020\n");
   EXPECT_EQ(memoryStream(badTarget.rt, 0).currentPosition(), 0);
   // More than the stream holds from its position.
-  Program beyond(declared(Code().append(msSet(11, {text("ab")})).append(msSet(23, {number(32), number(1)}))));
+  Program beyond(
+      declared(Code().append(msSet(11, {text("ab")})).append(msSet(23, {number(32), number(1)}))));
   EXPECT_EQ(beyond.err(), "Exception EReadError: Stream read error\n");
   // Counts of 0 or less do nothing at all.
-  Program none(declared(Code().append(msSet(22, {number(16), number(0)})).append(msSet(23, {number(16), number(-4)})).append(show(ms(8)))));
+  Program none(declared(Code()
+                            .append(msSet(22, {number(16), number(0)}))
+                            .append(msSet(23, {number(16), number(-4)}))
+                            .append(show(ms(8)))));
   EXPECT_EQ(none.out(), "0\r\n") << none.err();
 }
 

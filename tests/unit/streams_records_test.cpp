@@ -3,8 +3,8 @@
 // fixed-length texts, both directions, and the forms that move nothing.
 #include <gtest/gtest.h>
 
-#include "data/stream_members.h"
 #include "core/object_kinds.h"
+#include "data/stream_members.h"
 #include "records_support.h"
 
 namespace carrier::test {
@@ -31,7 +31,8 @@ Code member(uint8_t kind, uint16_t index, uint8_t code) {
 
 std::string bytesOf(Runtime& rt) {
   MemoryStream& stream = memoryStream(rt, 0);
-  return std::string(reinterpret_cast<const char*>(stream.data()), static_cast<size_t>(stream.size()));
+  return std::string(reinterpret_cast<const char*>(stream.data()),
+                     static_cast<size_t>(stream.size()));
 }
 // RecordFieldOperand of a single record, and of an element of an array.
 Code recordField(uint16_t record, uint8_t type, uint16_t field) {
@@ -40,7 +41,9 @@ Code recordField(uint16_t record, uint8_t type, uint16_t field) {
 Code elementField(uint16_t array, double element, uint8_t type, uint16_t field) {
   return Code().byte(38).word(array).append(rec::subs({rec::n(element)})).byte(type).word(field);
 }
-Code rewind() { return setMemberE(KindMemoryStream, 0, 8, {rec::n(0)}); }
+Code rewind() {
+  return setMemberE(KindMemoryStream, 0, 8, {rec::n(0)});
+}
 
 TEST(StreamRecordFields, ASingleRecordsWholeFieldArray) {
   // Record 0: a long, then an array field of three longs (array 5), then an
@@ -58,20 +61,21 @@ TEST(StreamRecordFields, ASingleRecordsWholeFieldArray) {
   ASSERT_EQ(run.err(), "");
   EXPECT_EQ(bytesOf(run.rt), std::string("\x07\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF", 12) + "   ab ");
   // And back: the stream's bytes land in the arrays.
-  rec::RecordRun back(Code()
-                          .append(program)
-                          .append(rewind())
-                          .append(setMemberE(KindMemoryStream, 0, 4, {rec::n(9), rec::n(4)}))
-                          .append(rewind())
-                          .append(setMember(KindMemoryStream, 0, 25, recordField(0, 16, 0)))
-                          .append(setMemberE(KindMemoryStream, 0, 8, {rec::n(12)}))
-                          .append(setMemberE(KindMemoryStream, 0, 5, {rec::s("xyz"), rec::n(3)}))
-                          .append(setMemberE(KindMemoryStream, 0, 8, {rec::n(12)}))
-                          .append(setMember(KindMemoryStream, 0, 25, recordField(0, 21, 1)))
-                          .append(rec::show(rec::field(0, 16, 0, std::vector<Code>{rec::n(0)})))
-                          .append(rec::show(rec::field(0, 16, 0, std::vector<Code>{rec::n(2)})))
-                          .append(rec::showQuoted(rec::field(0, 21, 1, std::vector<Code>{rec::n(0)})))
-                          .append(rec::showQuoted(rec::field(0, 21, 1, std::vector<Code>{rec::n(1)}))));
+  rec::RecordRun back(
+      Code()
+          .append(program)
+          .append(rewind())
+          .append(setMemberE(KindMemoryStream, 0, 4, {rec::n(9), rec::n(4)}))
+          .append(rewind())
+          .append(setMember(KindMemoryStream, 0, 25, recordField(0, 16, 0)))
+          .append(setMemberE(KindMemoryStream, 0, 8, {rec::n(12)}))
+          .append(setMemberE(KindMemoryStream, 0, 5, {rec::s("xyz"), rec::n(3)}))
+          .append(setMemberE(KindMemoryStream, 0, 8, {rec::n(12)}))
+          .append(setMember(KindMemoryStream, 0, 25, recordField(0, 21, 1)))
+          .append(rec::show(rec::field(0, 16, 0, std::vector<Code>{rec::n(0)})))
+          .append(rec::show(rec::field(0, 16, 0, std::vector<Code>{rec::n(2)})))
+          .append(rec::showQuoted(rec::field(0, 21, 1, std::vector<Code>{rec::n(0)})))
+          .append(rec::showQuoted(rec::field(0, 21, 1, std::vector<Code>{rec::n(1)}))));
   EXPECT_EQ(back.out(), "9\r\n-1\r\n[xyz]\r\n[ab ]\r\n") << back.err();
 }
 
@@ -81,9 +85,12 @@ TEST(StreamRecordFields, OneElementsSliceOfAnArrayOfRecords) {
   Code program = Code()
                      .append(declareObject(KindMemoryStream, 0))
                      .append(rec::declareRecords(0, {1}, {rec::arrayField({2}, 14, 3)}))
-                     .append(rec::storeElementField(0, {rec::n(0)}, 14, 0, rec::n(1), std::vector<Code>{rec::n(0)}))
-                     .append(rec::storeElementField(0, {rec::n(1)}, 14, 0, rec::n(4), std::vector<Code>{rec::n(0)}))
-                     .append(rec::storeElementField(0, {rec::n(1)}, 14, 0, rec::n(6), std::vector<Code>{rec::n(2)}))
+                     .append(rec::storeElementField(0, {rec::n(0)}, 14, 0, rec::n(1),
+                                                    std::vector<Code>{rec::n(0)}))
+                     .append(rec::storeElementField(0, {rec::n(1)}, 14, 0, rec::n(4),
+                                                    std::vector<Code>{rec::n(0)}))
+                     .append(rec::storeElementField(0, {rec::n(1)}, 14, 0, rec::n(6),
+                                                    std::vector<Code>{rec::n(2)}))
                      .append(setMember(KindMemoryStream, 0, 24, elementField(0, 1, 14, 0)))
                      .append(setMember(KindMemoryStream, 0, 24, elementField(0, 0, 14, 0)));
   rec::RecordRun run(program);
@@ -94,7 +101,8 @@ TEST(StreamRecordFields, OneElementsSliceOfAnArrayOfRecords) {
                           .append(program)
                           .append(rewind())
                           .append(setMember(KindMemoryStream, 0, 25, elementField(0, 0, 14, 0)))
-                          .append(rec::show(rec::elementField(0, {rec::n(0)}, 14, 0, std::vector<Code>{rec::n(2)}))));
+                          .append(rec::show(rec::elementField(0, {rec::n(0)}, 14, 0,
+                                                              std::vector<Code>{rec::n(2)}))));
   EXPECT_EQ(back.out(), "6\r\n") << back.err();
 }
 
@@ -109,7 +117,9 @@ TEST(StreamRecordFields, FormsThatMoveNothingAndMissingRecords) {
                          .append(setMember(KindMemoryStream, 0, 24, recordField(0, 22, 0)))
                          .append(rec::show(member(KindMemoryStream, 0, 7))));
   EXPECT_EQ(run.out(), "0\r\n") << run.err();
-  rec::RecordRun missing(Code().append(declareObject(KindMemoryStream, 0)).append(setMember(KindMemoryStream, 0, 24, recordField(9, 16, 0))));
+  rec::RecordRun missing(Code()
+                             .append(declareObject(KindMemoryStream, 0))
+                             .append(setMember(KindMemoryStream, 0, 24, recordField(9, 16, 0))));
   EXPECT_EQ(missing.err(), "Exception EListError: List index out of bounds (9)\n");
   rec::RecordRun noField(Code()
                              .append(declareObject(KindMemoryStream, 0))

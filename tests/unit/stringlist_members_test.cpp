@@ -25,7 +25,8 @@ Code add(std::initializer_list<Code> items, uint16_t index = 0) {
 }
 Code add(const std::vector<std::string>& items, uint16_t index = 0) {
   Code code = setMember(KindStringList, index, 4, Code().byte(items.empty() ? 11 : 0));
-  for (size_t k = 0; k < items.size(); ++k) code.expr(text(items[k])).byte(k + 1 == items.size() ? 11 : 0);
+  for (size_t k = 0; k < items.size(); ++k)
+    code.expr(text(items[k])).byte(k + 1 == items.size() ? 11 : 0);
   return code;
 }
 // The list's items joined by "|" as they are held.
@@ -89,12 +90,16 @@ TEST(StringLists, DeleteShiftsTheListedIndicesAndSkipsFailures) {
 }
 
 TEST(StringLists, InsertExchangeSetItemClearAndTheirErrors) {
-  Program run(withList(Code()
-                           .append(add({text("a"), text("b")}))
-                           .append(setMember(KindStringList, 0, 8, Code().byte(0).expr(number(1)).byte(0).expr(text("x")).byte(0)))
-                           .append(setMember(KindStringList, 0, 8, Code().byte(0).expr(number(3)).byte(0).expr(text("end")).byte(0)))
-                           .append(setMember(KindStringList, 0, 6, Code().byte(0).expr(number(0)).byte(0).expr(number(3)).byte(0)))
-                           .append(slSet(10, {number(1.9), text("y")}))));
+  Program run(withList(
+      Code()
+          .append(add({text("a"), text("b")}))
+          .append(setMember(KindStringList, 0, 8,
+                            Code().byte(0).expr(number(1)).byte(0).expr(text("x")).byte(0)))
+          .append(setMember(KindStringList, 0, 8,
+                            Code().byte(0).expr(number(3)).byte(0).expr(text("end")).byte(0)))
+          .append(setMember(KindStringList, 0, 6,
+                            Code().byte(0).expr(number(0)).byte(0).expr(number(3)).byte(0)))
+          .append(slSet(10, {number(1.9), text("y")}))));
   EXPECT_EQ(run.err(), "") << run.err();
   EXPECT_EQ(items(run.rt), "[end][y][b][a]");
   struct Case {
@@ -103,23 +108,36 @@ TEST(StringLists, InsertExchangeSetItemClearAndTheirErrors) {
   } cases[] = {
       {show(sl(10, {number(2)})), "Exception EStringListError: List index out of bounds (2)\n"},
       {show(sl(10, {number(-1)})), "Exception EStringListError: List index out of bounds (-1)\n"},
-      {slSet(10, {number(5), text("z")}), "Exception EStringListError: List index out of bounds (5)\n"},
-      {setMember(KindStringList, 0, 8, Code().byte(0).expr(number(3)).byte(0).expr(text("x")).byte(0)),
+      {slSet(10, {number(5), text("z")}),
+       "Exception EStringListError: List index out of bounds (5)\n"},
+      {setMember(KindStringList, 0, 8,
+                 Code().byte(0).expr(number(3)).byte(0).expr(text("x")).byte(0)),
        "Exception EStringListError: List index out of bounds (3)\n"},
-      {setMember(KindStringList, 0, 6, Code().byte(0).expr(number(0)).byte(0).expr(number(2)).byte(0)),
+      {setMember(KindStringList, 0, 6,
+                 Code().byte(0).expr(number(0)).byte(0).expr(number(2)).byte(0)),
        "Exception EStringListError: List index out of bounds (2)\n"},
   };
   for (Case& c : cases) {
     Program failing(withList(Code().append(add({text("a"), text("b")})).append(c.statement)));
     EXPECT_EQ(failing.err(), c.error);
   }
-  Program sortedInsert(withList(Code()
-                                    .append(slSet(2, {number(1)}))
-                                    .append(setMember(KindStringList, 0, 8, Code().byte(0).expr(number(0)).byte(0).expr(text("x")).byte(0)))));
-  EXPECT_EQ(sortedInsert.err(), "Exception EStringListError: Operation not allowed on sorted string list\n");
-  Program sortedPut(withList(Code().append(add({text("a")})).append(slSet(2, {number(1)})).append(slSet(10, {number(0), text("b")}))));
-  EXPECT_EQ(sortedPut.err(), "Exception EStringListError: Operation not allowed on sorted string list\n");
-  Program cleared(withList(Code().append(add({text("a")})).append(setMember(KindStringList, 0, 3, Code().byte(0))).append(show(sl(1)))));
+  Program sortedInsert(withList(
+      Code()
+          .append(slSet(2, {number(1)}))
+          .append(setMember(KindStringList, 0, 8,
+                            Code().byte(0).expr(number(0)).byte(0).expr(text("x")).byte(0)))));
+  EXPECT_EQ(sortedInsert.err(),
+            "Exception EStringListError: Operation not allowed on sorted string list\n");
+  Program sortedPut(withList(Code()
+                                 .append(add({text("a")}))
+                                 .append(slSet(2, {number(1)}))
+                                 .append(slSet(10, {number(0), text("b")}))));
+  EXPECT_EQ(sortedPut.err(),
+            "Exception EStringListError: Operation not allowed on sorted string list\n");
+  Program cleared(withList(Code()
+                               .append(add({text("a")}))
+                               .append(setMember(KindStringList, 0, 3, Code().byte(0)))
+                               .append(show(sl(1)))));
   EXPECT_EQ(cleared.out(), "0\r\n");
 }
 
@@ -137,9 +155,13 @@ TEST(StringLists, SortingAndSortedInsertion) {
   EXPECT_EQ(items(run.rt), "[Apple][banana][fig][pear]");  // APPLE ignored as a duplicate
   // Sorting an unsorted list by member: items the comparison calls equal
   // move as the platform's quicksort moves them.
-  Program sorted(withList(Code().append(add({text("A"), text("a"), text("B"), text("b")})).append(setMember(KindStringList, 0, 9, Code().byte(0)))));
+  Program sorted(withList(Code()
+                              .append(add({text("A"), text("a"), text("B"), text("b")}))
+                              .append(setMember(KindStringList, 0, 9, Code().byte(0)))));
   EXPECT_EQ(items(sorted.rt), "[a][A][b][B]");
-  Program reversed(withList(Code().append(add({text("b"), text("B"), text("a"), text("A")})).append(setMember(KindStringList, 0, 9, Code().byte(0)))));
+  Program reversed(withList(Code()
+                                .append(add({text("b"), text("B"), text("a"), text("A")}))
+                                .append(setMember(KindStringList, 0, 9, Code().byte(0)))));
   EXPECT_EQ(items(reversed.rt), "[a][A][b][B]");
 }
 
@@ -163,9 +185,11 @@ TEST(StringLists, DuplicatesSettings) {
   EXPECT_EQ(odd.out(), "1\r\n");
   Program other(program(7));
   EXPECT_EQ(other.out(), "7\r\n");
-  EXPECT_EQ(items(other.rt), "[a][B][b]");  // neither ignored nor refused: inserted before its equal
+  EXPECT_EQ(items(other.rt),
+            "[a][B][b]");  // neither ignored nor refused: inserted before its equal
   // Unsorted lists take duplicates whatever the setting.
-  Program unsorted(withList(Code().append(slSet(0, {number(2)})).append(add({text("a"), text("A")}))));
+  Program unsorted(
+      withList(Code().append(slSet(0, {number(2)})).append(add({text("a"), text("A")}))));
   EXPECT_EQ(items(unsorted.rt), "[a][A]");
 }
 
@@ -185,17 +209,22 @@ TEST(StringLists, SplitAppendsThePieces) {
       {"plain", ";", "1", "[old][plain]"},
   };
   for (const Case& c : cases) {
-    Program run(withList(Code().append(add({text("old")})).append(show(sl(17, {text(c.text), text(c.separator)})))));
+    Program run(withList(
+        Code().append(add({text("old")})).append(show(sl(17, {text(c.text), text(c.separator)})))));
     EXPECT_EQ(run.out(), std::string(c.count) + "\r\n") << c.text;
     EXPECT_EQ(items(run.rt), c.items) << c.text;
   }
-  Program statement(withList(Code().append(slSet(17, {text("x y"), text(" ")})).append(show(sl(1)))));
+  Program statement(
+      withList(Code().append(slSet(17, {text("x y"), text(" ")})).append(show(sl(1)))));
   EXPECT_EQ(statement.out(), "2\r\n") << statement.err();
 }
 
 TEST(StringLists, JoinTakesARangeOfItems) {
   auto join = [](double first, double last, const char* separator) {
-    return withList(Code().append(add({text("x"), text("y"), text("z")})).append(showQuoted(sl(18, {number(first), number(last), text(separator)}))));
+    return withList(
+        Code()
+            .append(add({text("x"), text("y"), text("z")}))
+            .append(showQuoted(sl(18, {number(first), number(last), text(separator)}))));
   };
   struct Case {
     double first;
@@ -203,8 +232,8 @@ TEST(StringLists, JoinTakesARangeOfItems) {
     const char* separator;
     const char* result;
   } cases[] = {
-      {1, 99, ", ", "[y, z]"}, {0, 2, "", "[xyz]"}, {2, 1, "-", "[y]"},
-      {1.9, 2.9, "+", "[y+z]"},  // truncated
+      {1, 99, ", ", "[y, z]"}, {0, 2, "", "[xyz]"},
+      {2, 1, "-", "[y]"},      {1.9, 2.9, "+", "[y+z]"},  // truncated
       {0, 0, "-", "[x]"},
   };
   for (const Case& c : cases) {
@@ -216,7 +245,10 @@ TEST(StringLists, JoinTakesARangeOfItems) {
   Program empty(withList(show(sl(18, {number(0), number(5), text(",")}))));
   EXPECT_EQ(empty.err(), "Exception EStringListError: List index out of bounds (-1)\n");
   // The statement form evaluates its three operands and does nothing else.
-  Program statement(withList(Code().append(slSet(18, {number(0), number(5), text(",")})).append(slSet(7, {text("x")})).append(show(text("ok")))));
+  Program statement(withList(Code()
+                                 .append(slSet(18, {number(0), number(5), text(",")}))
+                                 .append(slSet(7, {text("x")}))
+                                 .append(show(text("ok")))));
   EXPECT_EQ(statement.out(), "ok\r\n") << statement.err();
 }
 
@@ -237,47 +269,58 @@ TEST(StringLists, SetTextSplitsLines) {
     EXPECT_EQ(items(run.rt), c.items) << run.err();
   }
   // Lines of a sorted list go in in order.
-  Program sorted(withList(Code().append(slSet(2, {number(1)})).append(slSet(11, {text("c\nA\nb\na")}))));
+  Program sorted(
+      withList(Code().append(slSet(2, {number(1)})).append(slSet(11, {text("c\nA\nb\na")}))));
   EXPECT_EQ(items(sorted.rt), "[A][b][c]");
 }
 
 TEST(StringLists, AddStringsFromAnotherList) {
-  Program run(withList(Code()
-                           .append(add({text("a"), text("b")}))
-                           .append(add({text("c")}, 1))
-                           .append(setMember(KindStringList, 1, 16, Code().append(objectByIndex(KindStringList, 0)).byte(0)))
-                           .append(setMember(KindStringList, 0, 16, Code().append(objectByIndex(KindStringList, 0)).byte(0)))
-                           // Not a string list: ignored, operand read all the same.
-                           .append(setMember(KindStringList, 0, 16, Code().append(objectByIndex(KindMemoryStream, 0)).byte(0)))
-                           .append(show(text("after")))));
+  Program run(
+      withList(Code()
+                   .append(add({text("a"), text("b")}))
+                   .append(add({text("c")}, 1))
+                   .append(setMember(KindStringList, 1, 16,
+                                     Code().append(objectByIndex(KindStringList, 0)).byte(0)))
+                   .append(setMember(KindStringList, 0, 16,
+                                     Code().append(objectByIndex(KindStringList, 0)).byte(0)))
+                   // Not a string list: ignored, operand read all the same.
+                   .append(setMember(KindStringList, 0, 16,
+                                     Code().append(objectByIndex(KindMemoryStream, 0)).byte(0)))
+                   .append(show(text("after")))));
   EXPECT_EQ(run.out(), "after\r\n") << run.err();
   EXPECT_EQ(items(run.rt, 1), "[c][a][b]");
   EXPECT_EQ(items(run.rt, 0), "[a][b][a][b]");
   // By element of an array of lists.
-  Program element(Code()
-                      .append(declareObjects(KindStringList, 0, {1}))
-                      .append(add({text("e")}, 52))
-                      .append(setMember(KindStringList, 51, 16,
-                                        Code().byte(KindStringList).byte(29).word(0).append(subs({number(1)})).byte(0))));
+  Program element(
+      Code()
+          .append(declareObjects(KindStringList, 0, {1}))
+          .append(add({text("e")}, 52))
+          .append(setMember(
+              KindStringList, 51, 16,
+              Code().byte(KindStringList).byte(29).word(0).append(subs({number(1)})).byte(0))));
   EXPECT_EQ(items(element.rt, 51), "[e]") << element.err();
 }
 
 class StringListFiles : public sys::TempDirTest {};
 
 TEST_F(StringListFiles, SaveAndLoadFiles) {
-  Program save(withList(Code()
-                            .append(add({text("one"), text(""), text("three")}))
-                            .append(setMember(KindStringList, 0, 14, Code().byte(0).expr(text("out.txt")).byte(0)))));
+  Program save(withList(
+      Code()
+          .append(add({text("one"), text(""), text("three")}))
+          .append(setMember(KindStringList, 0, 14, Code().byte(0).expr(text("out.txt")).byte(0)))));
   EXPECT_EQ(save.err(), "");
   EXPECT_EQ(readFile("out.txt"), "one\r\n\r\nthree\r\n");
   writeFile("in.txt", std::string("x\ry\r\n\nz\0w", 9));
-  Program load(withList(Code()
-                            .append(add({text("old")}))
-                            .append(setMember(KindStringList, 0, 12, Code().byte(0).expr(text("in.txt")).byte(0)))));
+  Program load(withList(
+      Code()
+          .append(add({text("old")}))
+          .append(setMember(KindStringList, 0, 12, Code().byte(0).expr(text("in.txt")).byte(0)))));
   EXPECT_EQ(items(load.rt), "[x][y][][z]") << load.err();
-  Program missing(withList(setMember(KindStringList, 0, 12, Code().byte(0).expr(text("none.txt")).byte(0))));
+  Program missing(
+      withList(setMember(KindStringList, 0, 12, Code().byte(0).expr(text("none.txt")).byte(0))));
   EXPECT_EQ(missing.err(), "Exception EFOpenError: Cannot open file none.txt\n");
-  Program badSave(withList(setMember(KindStringList, 0, 14, Code().byte(0).expr(text("no/dir/out.txt")).byte(0))));
+  Program badSave(withList(
+      setMember(KindStringList, 0, 14, Code().byte(0).expr(text("no/dir/out.txt")).byte(0))));
   EXPECT_EQ(badSave.err(), "Exception EFCreateError: Cannot create file no/dir/out.txt\n");
 }
 
@@ -286,11 +329,12 @@ TEST_F(StringListFiles, LoadFromStreamsFromTheirPosition) {
   auto load = [](uint8_t code, uint8_t kind) {
     return setMember(KindStringList, 0, code, Code().append(objectByIndex(kind, 0)).byte(0));
   };
-  Program file(withList(Code()
-                            .append(setMemberE(KindFileStream, 0, 0, {text("lines.txt"), number(0)}))
-                            .append(show(member(KindFileStream, 0, 10)))
-                            .append(load(13, KindFileStream))
-                            .append(show(member(KindFileStream, 0, 21)))));
+  Program file(
+      withList(Code()
+                   .append(setMemberE(KindFileStream, 0, 0, {text("lines.txt"), number(0)}))
+                   .append(show(member(KindFileStream, 0, 10)))
+                   .append(load(13, KindFileStream))
+                   .append(show(member(KindFileStream, 0, 21)))));
   EXPECT_EQ(file.out(), "skip\r\n-1\r\n") << file.err();
   EXPECT_EQ(items(file.rt), "[first][second]");
   Program memory(Code()

@@ -30,7 +30,7 @@ namespace carrier::test::sys {
 struct RunSettings {
   bool allowProcesses = false;
   std::vector<std::string> arguments;
-  int64_t memoryLimit = 0;  // the stores' budget in bytes; 0 keeps the default
+  int64_t memoryLimit = 0;     // the stores' budget in bytes; 0 keeps the default
   bool foreignWrites = false;  // raw writes may reach any writable memory
   bool windowSystem = true;    // graphical statements may load the window system
 };

@@ -12,9 +12,9 @@
 
 #include "calls_support.h"
 #include "platform/memory.h"
+#include "platform/ports.h"
 #include "platform/process_setup.h"
 #include "system_support.h"
-#include "platform/ports.h"
 
 namespace carrier::test {
 namespace {

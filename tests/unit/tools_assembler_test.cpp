@@ -1,7 +1,6 @@
 // The assembler's text forms and the bytes they stand for, in both
 // directions; its error messages; the program-file helpers of the tools.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -55,8 +54,7 @@ const FormCase kForms[] = {
     {"SubPrint (-0.0) 0", Bytes{0, 2, 2, 7} + doubleBytes(-0.0) + Bytes{11, 0}},
     {"SubPrint (1e+10) 0", Bytes{0, 2, 2, 7} + doubleBytes(1e10) + Bytes{11, 0}},
     {"SubPrint (double:inf) 0", Bytes{0, 2, 2, 7} + doubleBytes(HUGE_VAL) + Bytes{11, 0}},
-    {"SubPrint (double:#7ff8000000000001) 0",
-     {0, 2, 2, 7, 1, 0, 0, 0, 0, 0, 0xf8, 0x7f, 11, 0}},
+    {"SubPrint (double:#7ff8000000000001) 0", {0, 2, 2, 7, 1, 0, 0, 0, 0, 0, 0xf8, 0x7f, 11, 0}},
     {"SubPrint (byte:200 short:-3 TokAdd) 0", {0, 2, 2, 1, 200, 2, 2, 0xfd, 0xff, 54, 11, 0}},
     {"SubPrint (word:65535 long2:-1 TokSubtract) 0",
      {0, 2, 2, 4, 0xff, 0xff, 2, 5, 0xff, 0xff, 0xff, 0xff, 55, 11, 0}},
@@ -87,13 +85,15 @@ const FormCase kForms[] = {
     {"SubMoveCursor (2) #2 (9)", {0, 11, 0, 2, 3, 2, 0, 0, 0, 11, 2, 2, 3, 9, 0, 0, 0, 11}},
     {"SubCall 1 1234 3 (5)", {0, 3, 1, 0xd2, 4, 0, 0, 3, 2, 3, 5, 0, 0, 0, 11}},
     {"SubCall 2 1234 16 7 9 65535 1", {0, 3, 2, 0xd2, 4, 0, 0, 16, 7, 0, 9, 0xff, 0xff, 1}},
-    {"SubCall 1 1234 30 2 29 [(4)]", {0, 3, 1, 0xd2, 4, 0, 0, 30, 2, 0, 29, 1, 2, 3, 4, 0, 0, 0, 11}},
-    {"SubCallExternal \"k\" \"f\" 1 3 (1)", {0, 19, 1, 0, 'k', 1, 0, 'f', 1, 3, 2, 3, 1, 0, 0, 0, 11}},
+    {"SubCall 1 1234 30 2 29 [(4)]",
+     {0, 3, 1, 0xd2, 4, 0, 0, 30, 2, 0, 29, 1, 2, 3, 4, 0, 0, 0, 11}},
+    {"SubCallExternal \"k\" \"f\" 1 3 (1)",
+     {0, 19, 1, 0, 'k', 1, 0, 'f', 1, 3, 2, 3, 1, 0, 0, 0, 11}},
     {"SubCallExternalFunction \"k\" \"f\" 252 7 30 -1 4 3 (1) 68 9",
      {0, 20, 1, 0, 'k', 1, 0, 'f', 252, 7, 30, 0xff, 0xff, 4, 3, 2, 3, 1, 0, 0, 0, 11, 68, 9, 0}},
     {"SubChoiceTest 3 2 (1) 7 (2) 0 (3) -100",
-     {0, 22, 3, 2, 2, 3, 1, 0, 0, 0, 11, 7, 2, 3, 2, 0, 0, 0, 11, 0, 2, 3, 3, 0, 0, 0, 11,
-      0x9c, 0xff, 0xff, 0xff}},
+     {0, 22, 3,  2, 2, 3, 1, 0, 0, 0, 11, 7,    2,    3,    2,   0,
+      0, 0,  11, 0, 2, 3, 3, 0, 0, 0, 11, 0x9c, 0xff, 0xff, 0xff}},
     {"SubDeclare 0 1 7 3", {0, 0, 0, 1, 7, 3, 0}},
     {"SubDeclare 0 1 20", {0, 0, 0, 1, 20}},
     {"SubDeclare 0 3 (10) 0 11 3 0", {0, 0, 0, 3, 2, 3, 10, 0, 0, 0, 11, 0, 11, 3, 0, 0}},
@@ -103,8 +103,8 @@ const FormCase kForms[] = {
     {"OpCopyRecord 0 1 12 3", {40, 0, 1, 0, 12, 3}},
     {"OpSetMember 99 0 7", {8, 99, 0, 0, 7}},
     {"OpAssignParameter 21 4", {12, 21, 4}},
-    {"SubSortArray 3 0 [(0)] 3 0 [(9)] (1)",
-     {0, 64, 3, 0, 0, 1, 2, 3, 0, 0, 0, 0, 11, 3, 0, 0, 1, 2, 3, 9, 0, 0, 0, 11, 2, 3, 1, 0, 0, 0, 11}},
+    {"SubSortArray 3 0 [(0)] 3 0 [(9)] (1)", {0, 64, 3, 0, 0, 1, 2, 3,  0, 0, 0, 0, 11, 3, 0, 0,
+                                              1, 2,  3, 9, 0, 0, 0, 11, 2, 3, 1, 0, 0,  0, 11}},
     {"SubPrint (FnAddressOf 1 3 7) 0", {0, 2, 6, 93, 1, 3, 0, 7, 11, 0}},
     {"SubPrint (FnUpperBound 0 7 2 (1)) 0", {0, 2, 6, 55, 0, 7, 2, 0, 2, 3, 1, 0, 0, 0, 11, 11, 0}},
     {"SubPrint (TokCall 1) 0", {0, 2, 13, 1, 11, 0}},
@@ -119,7 +119,8 @@ TEST(ToolsForms, CanonicalTextAndBytes) {
     EXPECT_EQ(assemble(source, "t.cas"), expected) << form.text;
     std::string text = disassemble(expected);
     EXPECT_NE(text.find(std::string("\n  ") + form.text + "\n"), std::string::npos)
-        << form.text << "\n" << text;
+        << form.text << "\n"
+        << text;
   }
 }
 
@@ -152,27 +153,30 @@ TEST(ToolsForms, LabelsResolveToPositionsAndDistances) {
   Bytes payload = assemble(
       ".exact\n"
       "start:\n"
-      "  SubJump end\n"       // 5: 0 5 d  (field at 7, next 11)
-      "  SubCall 0 sub\n"     // 11: 0 3 0 p
+      "  SubJump end\n"    // 5: 0 5 d  (field at 7, next 11)
+      "  SubCall 0 sub\n"  // 11: 0 3 0 p
       "sub:\n"
-      "  .dword 0\n"          // 18
-      "  OpReturn\n"          // 22
+      "  .dword 0\n"  // 18
+      "  OpReturn\n"  // 22
       "end:\n"
-      "  .dist start\n"       // 23: 5 - 27 = -22
+      "  .dist start\n"  // 23: 5 - 27 = -22
       "  .dword end\n",
       "t.cas");
-  Bytes expected = program({0, 5, 12, 0, 0, 0, 0, 3, 0, 18, 0, 0, 0, 0, 0, 0, 0, 11,
-                            0xea, 0xff, 0xff, 0xff, 23, 0, 0, 0});
+  Bytes expected = program({0, 5, 12, 0, 0,  0,    0,    3,    0,    18, 0, 0, 0,
+                            0, 0, 0,  0, 11, 0xea, 0xff, 0xff, 0xff, 23, 0, 0, 0});
   EXPECT_EQ(payload, expected);
 }
 
 TEST(ToolsForms, PostCallBlocks) {
   Bytes top = assemble(".exact\nSubCall 0 1\n.postcall\nSubPrint (1) 0\nOpEndBlock\n", "t.cas");
   EXPECT_EQ(top, program({0, 3, 0, 1, 0, 0, 0, 33, 0, 2, 2, 3, 1, 0, 0, 0, 11, 0, 34}));
-  Bytes inline_ = assemble(".exact\nSubPrint (TokCall 3 0 1 .postcall SubExitCall 1 +) 0\n", "t.cas");
+  Bytes inline_ =
+      assemble(".exact\nSubPrint (TokCall 3 0 1 .postcall SubExitCall 1 +) 0\n", "t.cas");
   EXPECT_EQ(inline_, program({0, 2, 13, 3, 0, 1, 0, 0, 0, 33, 0, 6, 2, 3, 1, 0, 0, 0, 54, 11, 0}));
   std::string text = disassemble(inline_);
-  EXPECT_NE(text.find("SubPrint (TokCall 3 0 1 .postcall SubExitCall 1 TokAdd) 0"), std::string::npos) << text;
+  EXPECT_NE(text.find("SubPrint (TokCall 3 0 1 .postcall SubExitCall 1 TokAdd) 0"),
+            std::string::npos)
+      << text;
 }
 
 TEST(ToolsForms, Records) {
@@ -183,26 +187,28 @@ TEST(ToolsForms, Records) {
   close(fd);
   std::string directory = "/tmp";
   std::string name = std::string(path).substr(5);
-  Bytes payload = assemble(".exact\n.skipped .bytes \"ab\"\n"
-                           ".resource .file \"" + name + "\"\n"
-                           ".resource\n"
-                           ".data tag 7\n"
-                           "  .text \"12\"\n"
-                           "  .item (1)\n"
-                           "  .item #9 (2)\n"
-                           "OpEndBlock\n",
-                           "t.cas", directory);
+  Bytes payload = assemble(
+      ".exact\n.skipped .bytes \"ab\"\n"
+      ".resource .file \"" +
+          name +
+          "\"\n"
+          ".resource\n"
+          ".data tag 7\n"
+          "  .text \"12\"\n"
+          "  .item (1)\n"
+          "  .item #9 (2)\n"
+          "OpEndBlock\n",
+      "t.cas", directory);
   unlink(path);
-  Bytes expected = {10, 6, 0, 0, 0, 'a', 'b',
-                    18, 2, 0, 0, 0, 1, 2,
-                    18, 0, 0, 0, 0,
-                    7, 25, 0, 0, 0, 2, 2, 0, '1', '2', 0, 2, 3, 1, 0, 0, 0, 11, 9, 2, 3, 2, 0, 0, 0, 11,
-                    34};
+  Bytes expected = {10, 6, 0, 0, 0,  'a', 'b', 18, 2, 0, 0, 0,   1,   2, 18, 0,
+                    0,  0, 0, 7, 25, 0,   0,   0,  2, 2, 0, '1', '2', 0, 2,  3,
+                    1,  0, 0, 0, 11, 9,   2,   3,  2, 0, 0, 0,   11,  34};
   EXPECT_EQ(payload, expected);
   EXPECT_EQ(assemble(".exact", "t.cas"), kEmptyData);
   EXPECT_EQ(assemble(".exact .nodata", "t.cas"), Bytes{});
   EXPECT_EQ(assemble(".exact .nodata\n.byte 10, 9", "t.cas"), (Bytes{10, 9}));
-  EXPECT_EQ(assemble(".exact .resource\n.data tag 10\n", "t.cas"), (Bytes{18, 0, 0, 0, 0, 10, 4, 0, 0, 0}));
+  EXPECT_EQ(assemble(".exact .resource\n.data tag 10\n", "t.cas"),
+            (Bytes{18, 0, 0, 0, 0, 10, 4, 0, 0, 0}));
 }
 
 // Every payload ends with a pad byte unless the text says .exact, because
@@ -237,11 +243,11 @@ TEST(ToolsForms, PadByteAndExact) {
 // The statements and labels of a source, for the map of carrier-as -g.
 TEST(ToolsForms, SourceLinesAndLabels) {
   Assembly assembly = assembleProgram(
-      "SubCall 0 f\n"         // 5
-      "OpEndBlock\n"          // 12
-      "f:\n.dword 0\n"        // 13
+      "SubCall 0 f\n"   // 5
+      "OpEndBlock\n"    // 12
+      "f:\n.dword 0\n"  // 13
       "again:\n"
-      "  SubJump again\n",    // 17
+      "  SubJump again\n",  // 17
       "t.cas");
   ASSERT_EQ(assembly.lines.size(), 3u);
   EXPECT_EQ(assembly.lines[0].position, 5);
@@ -264,45 +270,60 @@ TEST(ToolsForms, ErrorsNameFileAndLine) {
   } cases[] = {
       {"SubFoo", "t.cas:1: unknown statement 'SubFoo'"},
       {"\n\nTokAdd", "t.cas:3: 'TokAdd' is an expression token, not a statement"},
-      {"\nSubPrint (5", "t.cas:2: missing ')' before the end of the file (the expression begins on this line)"},
+      {"\nSubPrint (5",
+       "t.cas:2: missing ')' before the end of the file (the expression begins on this line)"},
       {"SubPrint (5 0\nOpEndBlock",
        "t.cas:1: missing ')' before 'OpEndBlock' on line 2 (the expression begins on this line)"},
       {"SubPrint (5) 300", "t.cas:1: a byte must lie in -128..255, found 300"},
-      {"SubPrint (5)", "t.cas:1: SubPrint: operand 2 (a byte) is missing; found the end of the file"},
-      {"SubPrint (5)\nOpEndBlock", "t.cas:1: SubPrint: operand 2 (a byte) is missing; found 'OpEndBlock' on line 2"},
-      {"SubJump\nend:", "t.cas:1: SubJump: operand 1 (a jump distance or label) is missing; found 'end:' on line 2"},
-      {"SubPrint (TokVariable 7) 0", "t.cas:1: TokVariable: operand 2 (a word) is missing; found ')'"},
+      {"SubPrint (5)",
+       "t.cas:1: SubPrint: operand 2 (a byte) is missing; found the end of the file"},
+      {"SubPrint (5)\nOpEndBlock",
+       "t.cas:1: SubPrint: operand 2 (a byte) is missing; found 'OpEndBlock' on line 2"},
+      {"SubJump\nend:",
+       "t.cas:1: SubJump: operand 1 (a jump distance or label) is missing; found 'end:' on line 2"},
+      {"SubPrint (TokVariable 7) 0",
+       "t.cas:1: TokVariable: operand 2 (a word) is missing; found ')'"},
       {"SubCountLoopBegin 1 3 0 (1) (9) done\ndone:",
        "t.cas:1: SubCountLoopBegin: operand 6 should be an expression '(...)', found 'done'"},
       {"SubPrint (1) x", "t.cas:1: SubPrint: operand 2 should be a byte, found 'x'"},
-      {"SubPrint (FnMid (\"abc\") (2)) 0", "t.cas:1: FnMid takes 3 arguments, found 2: ')' stands where argument 3 should be"},
-      {"SubPrint (FnLen (\"a\") (\"b\")) 0", "t.cas:1: FnLen takes 1 argument; an extra '(...)' follows it"},
+      {"SubPrint (FnMid (\"abc\") (2)) 0",
+       "t.cas:1: FnMid takes 3 arguments, found 2: ')' stands where argument 3 should be"},
+      {"SubPrint (FnLen (\"a\") (\"b\")) 0",
+       "t.cas:1: FnLen takes 1 argument; an extra '(...)' follows it"},
       {"SubPrnt (5) 0", "t.cas:1: unknown statement 'SubPrnt'; did you mean SubPrint?"},
       {"subprint (5) 0", "t.cas:1: unknown statement 'subprint'; did you mean SubPrint?"},
-      {"SubPrint (FnLenn (\"a\")) 0", "t.cas:1: unknown expression token 'FnLenn'; did you mean FnLen?"},
+      {"SubPrint (FnLenn (\"a\")) 0",
+       "t.cas:1: unknown expression token 'FnLenn'; did you mean FnLen?"},
       {"loop:\nSubJump lopo", "t.cas:2: unknown label 'lopo'; did you mean loop?"},
       {".mian", "t.cas:1: unknown directive '.mian'; did you mean .main?"},
-      {".main\nOpEndBlock\n.main", "t.cas:3: a second .main: the main statement stream began at line 1"},
-      {"OpEndBlock\n.main", "t.cas:2: .main after the first statement: the main statement stream began at line 1"},
+      {".main\nOpEndBlock\n.main",
+       "t.cas:3: a second .main: the main statement stream began at line 1"},
+      {"OpEndBlock\n.main",
+       "t.cas:2: .main after the first statement: the main statement stream began at line 1"},
       {"SubJump nowhere", "t.cas:1: unknown label 'nowhere'"},
       {"a:\na:", "t.cas:2: label 'a' defined twice"},
-      {"SubPrint (FnLen) 0", "t.cas:1: FnLen takes 1 argument, found 0: ')' stands where argument 1 should be"},
+      {"SubPrint (FnLen) 0",
+       "t.cas:1: FnLen takes 1 argument, found 0: ')' stands where argument 1 should be"},
       {"SubPrint (\"abc) 0", "t.cas:1: unterminated string"},
       {"SubPrint (\"\\q\") 0", "t.cas:1: unknown escape '\\q'"},
       {"SubPrint (byte:300) 0", "t.cas:1: byte: needs an integer in 0..255, found '300'"},
       {"SubPrint (float:1) 0",
-       "t.cas:1: unknown literal form 'float:' (byte, short, long, word, long2, single, double, lit)"},
+       "t.cas:1: unknown literal form 'float:' (byte, short, long, word, long2, single, double, "
+       "lit)"},
       {"SubPrint (Foo) 0", "t.cas:1: unknown expression token 'Foo'"},
       {"SubPrint ((5)) 0",
        "t.cas:1: '(' inside an expression: nested expressions are the operands of tokens and "
        "functions, e.g. FnLen (\"abc\")"},
       {"SubPrint (TokElement 7 0 []) 0",
-       "t.cas:1: a subscript list needs an expression (a count of 0 still reads one: write [#0 (...)])"},
-      {"SubSeedRandom #11 (5)", "t.cas:1: #11 is the absent marker: write '-' (or '}' to end a list)"},
+       "t.cas:1: a subscript list needs an expression (a count of 0 still reads one: write [#0 "
+       "(...)])"},
+      {"SubSeedRandom #11 (5)",
+       "t.cas:1: #11 is the absent marker: write '-' (or '}' to end a list)"},
       {".byte 1",
        "t.cas:1: raw bytes before the first statement: write .main before them (or open a record "
        "with .skipped, .resource or .data, or write .nodata)"},
-      {"OpEndBlock\n.data", "t.cas:2: .data must come before the main statement stream, which began at line 1"},
+      {"OpEndBlock\n.data",
+       "t.cas:2: .data must come before the main statement stream, which began at line 1"},
       {".resource\n.skipped",
        "t.cas:2: .skipped must come before the resources (a tag 10 after a resource opens the data "
        "record)"},
@@ -353,9 +374,15 @@ TEST(ToolsProgramFile, TrailerAndBinding) {
 namespace carrier::test {
 namespace {
 
-Code n(double value) { return Code().num(value); }
-Code s(const std::string& text) { return Code().str(text); }
-Code setResult(const Code& value) { return Code().op(OpSetResult).expr(value); }
+Code n(double value) {
+  return Code().num(value);
+}
+Code s(const std::string& text) {
+  return Code().str(text);
+}
+Code setResult(const Code& value) {
+  return Code().op(OpSetResult).expr(value);
+}
 
 struct ToolsCase {
   const char* name;

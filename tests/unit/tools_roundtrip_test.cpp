@@ -29,14 +29,17 @@ std::string expectRoundTrip(const Bytes& payload, const std::string& what) {
   try {
     back = assemble(text, "roundtrip.cas");
   } catch (const AsmError& error) {
-    ADD_FAILURE() << what << ": the disassembly does not assemble: " << error.what() << "\n" << text;
+    ADD_FAILURE() << what << ": the disassembly does not assemble: " << error.what() << "\n"
+                  << text;
     return text;
   }
   EXPECT_EQ(back, payload) << what << "\n" << text;
   return text;
 }
 
-Bytes fromBuilder(const test::Payload& payload) { return payload.build(); }
+Bytes fromBuilder(const test::Payload& payload) {
+  return payload.build();
+}
 
 Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes all;
@@ -45,7 +48,9 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 }
 
 // An empty data record, then the statements.
-Bytes program(const Bytes& statements) { return concat({{0, 4, 0, 0, 0}, statements}); }
+Bytes program(const Bytes& statements) {
+  return concat({{0, 4, 0, 0, 0}, statements});
+}
 
 Bytes literalDouble(double value) {
   Bytes bytes{TokLiteral, LitDouble, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -106,63 +111,110 @@ std::vector<Crafted> craftedPayloads() {
       {"data expression item without its end", {0, 8, 0, 0, 0, 5, 2, 1, 7, 34}},
       {"data expression item with lead 11", {0, 8, 0, 0, 0, 11, 2, 1, 7, 11, 34}},
       {"print a number", program(concat({print(literalDouble(2.5)), {34}}))},
-      {"literal forms",
-       program(concat({print({TokLiteral, LitByte, 200}), print({TokLiteral, LitShort, 0xfd, 0xff}),
-                       print({TokLiteral, LitLong, 5, 0, 0, 0}), print({TokLiteral, LitWord, 0xff, 0xff}),
-                       print({TokLiteral, LitLong2, 0xff, 0xff, 0xff, 0x7f}),
-                       print({TokLiteral, 9}), print({TokLiteral, 255}), {34}}))},
-      {"awkward doubles",
-       program(concat({print(literalDouble(-0.0)), print(literalDouble(0.1)), print(literalDouble(1e300)),
-                       print(literalDouble(5e-324)), print(literalDouble(1.0 / 3)),
-                       print(literalDouble(123456789012345678901.0)), print(literalDouble(1e10)),
-                       print(literalDoubleBits(0x7ff0000000000000)), print(literalDoubleBits(0xfff0000000000000)),
-                       print(literalDoubleBits(0x7ff8000000000001)), print(literalDoubleBits(0xfff8000000000000)),
-                       {34}}))},
-      {"awkward singles",
-       program(concat({print(literalSingleBits(0x80000000)), print(literalSingleBits(0x3dcccccd)),
-                       print(literalSingleBits(0x00000001)), print(literalSingleBits(0x7f800000)),
-                       print(literalSingleBits(0x7fc00001)), {34}}))},
-      {"string escapes", program(concat({print({TokLiteral, 0, 6, 0, '"', '\\', 0, '\r', 0xff, 'a'}), {34}}))},
-      {"empty expression and ignored tokens", program(concat({print({}), print({0, 4, 200, 66}), {34}}))},
+      {"literal forms", program(concat({print({TokLiteral, LitByte, 200}),
+                                        print({TokLiteral, LitShort, 0xfd, 0xff}),
+                                        print({TokLiteral, LitLong, 5, 0, 0, 0}),
+                                        print({TokLiteral, LitWord, 0xff, 0xff}),
+                                        print({TokLiteral, LitLong2, 0xff, 0xff, 0xff, 0x7f}),
+                                        print({TokLiteral, 9}),
+                                        print({TokLiteral, 255}),
+                                        {34}}))},
+      {"awkward doubles", program(concat({print(literalDouble(-0.0)),
+                                          print(literalDouble(0.1)),
+                                          print(literalDouble(1e300)),
+                                          print(literalDouble(5e-324)),
+                                          print(literalDouble(1.0 / 3)),
+                                          print(literalDouble(123456789012345678901.0)),
+                                          print(literalDouble(1e10)),
+                                          print(literalDoubleBits(0x7ff0000000000000)),
+                                          print(literalDoubleBits(0xfff0000000000000)),
+                                          print(literalDoubleBits(0x7ff8000000000001)),
+                                          print(literalDoubleBits(0xfff8000000000000)),
+                                          {34}}))},
+      {"awkward singles", program(concat({print(literalSingleBits(0x80000000)),
+                                          print(literalSingleBits(0x3dcccccd)),
+                                          print(literalSingleBits(0x00000001)),
+                                          print(literalSingleBits(0x7f800000)),
+                                          print(literalSingleBits(0x7fc00001)),
+                                          {34}}))},
+      {"string escapes",
+       program(concat({print({TokLiteral, 0, 6, 0, '"', '\\', 0, '\r', 0xff, 'a'}), {34}}))},
+      {"empty expression and ignored tokens",
+       program(concat({print({}), print({0, 4, 200, 66}), {34}}))},
       {"unknown opcodes and subcodes", program({2, 4, 200, 0, 9, 0, 80, 0, 255, 34})},
       {"statement cut short", program({0, 2, 2, 0, 5, 0, 'a'})},
       {"expression without an end", program({0, 4, 2, 3, 1, 0, 0, 0})},
       {"jumps forward, backward, to the end and outside",
-       program({0, 5, 5, 0, 0, 0, 0, 4, 2, 3, 0, 0, 0, 0, 11, 0xf1, 0xff, 0xff, 0xff, 0, 5,
-                0, 0, 0, 0, 0, 5, 0x40, 0, 0, 0, 34})},
+       program({0,    5,    5,    0, 0, 0, 0, 4, 2, 3, 0, 0,    0, 0, 11, 0xf1,
+                0xff, 0xff, 0xff, 0, 5, 0, 0, 0, 0, 0, 5, 0x40, 0, 0, 0,  34})},
       {"call with a header and a post-call block", fromBuilder(test::Payload().main(callProgram))},
       {"post-call block inside an expression",
-       program(concat({{OpStatement, SubPrint, TokCall, 3, 0, 1, 0, 0, 0, 33}, print({TokLiteral, 3, 1, 0, 0, 0}),
+       program(concat({{OpStatement, SubPrint, TokCall, 3, 0, 1, 0, 0, 0, 33},
+                       print({TokLiteral, 3, 1, 0, 0, 0}),
                        {OpEndBlock, TokLiteral, 3, 1, 0, 0, 0, TokAdd, TokEnd, 0, 34}}))},
       {"call arguments by value and by reference",
-       program({OpStatement, SubCall, 4, 1, 0, 0, 0,
-                3, TokLiteral, 3, 1, 0, 0, 0, TokEnd,  // value
-                16, 2, 0,                              // an array
-                9, 0xff, 0xff, 1,                      // a passed-on reference
-                29, 3, 0, 38, 1, TokLiteral, 1, 2, TokEnd,  // a record-array element
-                34})},
+       program(
+           {OpStatement, SubCall, 4,    1,  0, 0,          0, 3, TokLiteral,
+            3,           1,       0,    0,  0, TokEnd,                    // value
+            16,          2,       0,                                      // an array
+            9,           0xff,    0xff, 1,                                // a passed-on reference
+            29,          3,       0,    38, 1, TokLiteral, 1, 2, TokEnd,  // a record-array element
+            34})},
       {"declarations",
        program({OpStatement, SubDeclare, 0, 1, 7, 3, 0,                            // a double
                 OpStatement, SubDeclare, 1, 1, 8, 2, 0, TokLiteral, 1, 5, TokEnd,  // a fixed string
                 OpStatement, SubDeclare, 0, 1, 20,                                 // no type
-                OpStatement, SubDeclare, 0, 3, TokLiteral, 1, 10, TokEnd, 0, 0,
-                TokLiteral, 1, 1, TokEnd, 9, TokLiteral, 1, 3, TokEnd, 11,
-                3, 0, 0,  // a two-dimensional array, the second dimension 1 to 3
+                OpStatement, SubDeclare, 0, 3, TokLiteral, 1, 10, TokEnd, 0, 0, TokLiteral, 1, 1,
+                TokEnd, 9, TokLiteral, 1, 3, TokEnd, 11, 3, 0, 0,  // a two-dimensional array, the
+                                                                   // second dimension 1 to 3
                 34})},
-      {"console colour and cursor forms",
-       program({OpStatement, SubConsoleColour, 0, TokLiteral, 1, 14, TokEnd, 11,
-                OpStatement, SubConsoleColour, 11, TokLiteral, 1, 1, TokEnd,
-                OpStatement, SubMoveCursor, 0, TokLiteral, 1, 2, TokEnd, 2, TokLiteral, 1, 9, TokEnd,
-                OpStatement, SubMoveCursor, 11, 11, TokLiteral, 1, 9, TokEnd, 34})},
-      {"functions", program(concat({print({TokFunction, FnLen, TokLiteral, 0, 2, 0, 'h', 'i', TokEnd}),
-                                    print({TokFunction, FnRandom, 11}),
-                                    print({TokFunction, FnRandom, 7, TokLiteral, 1, 6, TokEnd}),
-                                    print({TokFunction, 61, TokFunction, 200}), {34}}))},
+      {"console colour and cursor forms", program({OpStatement,
+                                                   SubConsoleColour,
+                                                   0,
+                                                   TokLiteral,
+                                                   1,
+                                                   14,
+                                                   TokEnd,
+                                                   11,
+                                                   OpStatement,
+                                                   SubConsoleColour,
+                                                   11,
+                                                   TokLiteral,
+                                                   1,
+                                                   1,
+                                                   TokEnd,
+                                                   OpStatement,
+                                                   SubMoveCursor,
+                                                   0,
+                                                   TokLiteral,
+                                                   1,
+                                                   2,
+                                                   TokEnd,
+                                                   2,
+                                                   TokLiteral,
+                                                   1,
+                                                   9,
+                                                   TokEnd,
+                                                   OpStatement,
+                                                   SubMoveCursor,
+                                                   11,
+                                                   11,
+                                                   TokLiteral,
+                                                   1,
+                                                   9,
+                                                   TokEnd,
+                                                   34})},
+      {"functions",
+       program(concat({print({TokFunction, FnLen, TokLiteral, 0, 2, 0, 'h', 'i', TokEnd}),
+                       print({TokFunction, FnRandom, 11}),
+                       print({TokFunction, FnRandom, 7, TokLiteral, 1, 6, TokEnd}),
+                       print({TokFunction, 61, TokFunction, 200}),
+                       {34}}))},
       {"member statement without a readable form",
        program({OpSetMember, 30, 0, 0, 0, 2, 0, 1, 0, 'x', 11, 0, SubJump, 0, 0, 0, 0, 34})},
       {"member of a code that is no kind", program({OpSetMember, 99, 0, 0, 7, 34})},
-      {"external call record",
-       program({OpStatement, SubCallExternal, 1, 0, 'k', 1, 0, 'f', 1, 3, TokLiteral, 1, 1, TokEnd, 34})},
+      {"external call record", program({OpStatement, SubCallExternal, 1, 0, 'k', 1, 0, 'f', 1, 3,
+                                        TokLiteral, 1, 1, TokEnd, 34})},
   };
 }
 
@@ -175,7 +227,8 @@ TEST(ToolsRoundTrip, WellFormedProgramsDecodeWithoutRawBytes) {
     std::string name = crafted.name;
     if (name != "records of every kind" && name != "call with a header and a post-call block" &&
         name != "literal forms" && name != "declarations" && name != "functions" &&
-        name != "call arguments by value and by reference" && name != "post-call block inside an expression")
+        name != "call arguments by value and by reference" &&
+        name != "post-call block inside an expression")
       continue;
     std::string text = disassemble(crafted.payload);
     EXPECT_EQ(text.find(".byte "), std::string::npos) << name << "\n" << text;
@@ -185,7 +238,8 @@ TEST(ToolsRoundTrip, WellFormedProgramsDecodeWithoutRawBytes) {
 TEST(ToolsRoundTrip, LabelsAndHeadersAreRecovered) {
   std::string text;
   for (const Crafted& crafted : craftedPayloads())
-    if (std::string(crafted.name) == "call with a header and a post-call block") text = disassemble(crafted.payload);
+    if (std::string(crafted.name) == "call with a header and a post-call block")
+      text = disassemble(crafted.payload);
   ASSERT_NE(text.find("SubCall 0 L"), std::string::npos) << text;
   EXPECT_NE(text.find(".postcall"), std::string::npos) << text;
   EXPECT_NE(text.find("SubJump L"), std::string::npos) << text;
@@ -277,10 +331,10 @@ class RandomForms final : public FormIo {
   }
 
   uint8_t byte() override {
-    static const uint8_t interesting[] = {0, 1, 2, 3, 7, 8, 9, 11, 12, 13, 16, 19, 21, 22,
-                                          29, 30, 37, 38, 40, 63, 99, 201, 254, 255};
-    uint8_t value = pick(4) == 0 ? static_cast<uint8_t>(random_())
-                                 : interesting[pick(sizeof interesting)];
+    static const uint8_t interesting[] = {0,  1,  2,  3,  7,  8,  9,  11, 12, 13,  16,  19,
+                                          21, 22, 29, 30, 37, 38, 40, 63, 99, 201, 254, 255};
+    uint8_t value =
+        pick(4) == 0 ? static_cast<uint8_t>(random_()) : interesting[pick(sizeof interesting)];
     out_.push_back(value);
     return value;
   }
@@ -474,8 +528,9 @@ TEST(ToolsRoundTrip, MutatedPayloads) {
     switch (random() % 3) {
       case 0: payload[random() % payload.size()] = static_cast<uint8_t>(random()); break;
       case 1: payload.resize(random() % payload.size()); break;
-      default: payload.insert(payload.begin() + static_cast<std::ptrdiff_t>(random() % payload.size()),
-                              static_cast<uint8_t>(random()));
+      default:
+        payload.insert(payload.begin() + static_cast<std::ptrdiff_t>(random() % payload.size()),
+                       static_cast<uint8_t>(random()));
     }
     expectRoundTrip(payload, "mutation " + std::to_string(i));
     if (HasFailure()) return;

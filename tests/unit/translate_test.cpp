@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "statements/system.h"
 #include "calls_support.h"
 #include "core/functions.h"
 #include "exec/blocks.h"
 #include "image/program.h"
 #include "platform/memory.h"
 #include "platform/process_setup.h"
+#include "statements/system.h"
 
 namespace carrier::test {
 namespace {

@@ -1,9 +1,9 @@
 #include "asm/assembler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -30,9 +30,9 @@ struct OperatorAlias {
   uint8_t token;
 };
 constexpr OperatorAlias kOperators[] = {
-    {"+", TokAdd},     {"-", TokSubtract},     {"*", TokMultiply}, {"/", TokDivide},
-    {"^", TokPower},   {"=", TokEqual},        {"<>", TokNotEqual}, {">", TokGreater},
-    {"<", TokLess},    {">=", TokGreaterEqual}, {"<=", TokLessEqual},
+    {"+", TokAdd},   {"-", TokSubtract},      {"*", TokMultiply},   {"/", TokDivide},
+    {"^", TokPower}, {"=", TokEqual},         {"<>", TokNotEqual},  {">", TokGreater},
+    {"<", TokLess},  {">=", TokGreaterEqual}, {"<=", TokLessEqual},
 };
 
 constexpr const char* kExpressionOperand = "an expression '(...)'";
@@ -50,17 +50,19 @@ class Assembler final : public FormIo {
     Assembly result;
     if (!exact_) {
       emit(kPadByte);
-    } else if (lastStatement_ && lastStatement_->position + 1 == static_cast<int64_t>(out_.size())) {
-      result.warnings.push_back(file_ + ":" + std::to_string(lastStatement_->line) + ": warning: '" +
-                                lastStatementName_ +
+    } else if (lastStatement_ &&
+               lastStatement_->position + 1 == static_cast<int64_t>(out_.size())) {
+      result.warnings.push_back(file_ + ":" + std::to_string(lastStatement_->line) +
+                                ": warning: '" + lastStatementName_ +
                                 "' is the payload's last byte, which the engine never executes "
                                 "(without .exact carrier-as pads the payload)");
     }
     result.lines = std::move(lines_);
     for (const auto& [name, position] : labels_)
       result.labels.push_back(SourceLabel{name, position, routines_.count(name) > 0});
-    std::stable_sort(result.labels.begin(), result.labels.end(),
-                     [](const SourceLabel& a, const SourceLabel& b) { return a.position < b.position; });
+    std::stable_sort(
+        result.labels.begin(), result.labels.end(),
+        [](const SourceLabel& a, const SourceLabel& b) { return a.position < b.position; });
     result.payload = std::move(out_);
     return result;
   }
@@ -81,7 +83,8 @@ class Assembler final : public FormIo {
   }
   int32_t integer() override {
     OperandScope scope(*this, "a 32-bit number");
-    return static_cast<int32_t>(emitInteger(integerOperand("a 32-bit number", INT32_MIN, UINT32_MAX), 4));
+    return static_cast<int32_t>(
+        emitInteger(integerOperand("a 32-bit number", INT32_MIN, UINT32_MAX), 4));
   }
   void distance() override {
     OperandScope scope(*this, "a jump distance or label");
@@ -291,7 +294,8 @@ class Assembler final : public FormIo {
   // Inside an expression: what shows that its ')' was left out.
   bool endsExpressionEarly(const Token& token) const {
     if (token.kind == TokenKind::End || token.kind == TokenKind::Label) return true;
-    if (token.kind == TokenKind::Directive) return !isRawDirective(token.text) && token.text != ".postcall";
+    if (token.kind == TokenKind::Directive)
+      return !isRawDirective(token.text) && token.text != ".postcall";
     return token.kind == TokenKind::Name && startsSomethingElse(token);
   }
 
@@ -300,20 +304,25 @@ class Assembler final : public FormIo {
     bool expression = std::strcmp(what, kExpressionOperand) == 0;
     bool missingArgument = form.function && !isPunct(token, "(") && expression;
     bool number = std::strcmp(what, "a byte") == 0 || std::strcmp(what, "a word") == 0 ||
-                  std::strcmp(what, "a 16-bit number") == 0 || std::strcmp(what, "a 32-bit number") == 0;
-    bool wrong = (expression && !isPunct(token, "(")) || (number && token.kind != TokenKind::Number);
+                  std::strcmp(what, "a 16-bit number") == 0 ||
+                  std::strcmp(what, "a 32-bit number") == 0;
+    bool wrong =
+        (expression && !isPunct(token, "(")) || (number && token.kind != TokenKind::Number);
     if (!missingArgument && !startsSomethingElse(token) && !wrong) return;
     std::string found = describe(token);
-    if (token.line != form.line && token.kind != TokenKind::End) found += " on line " + std::to_string(token.line);
+    if (token.line != form.line && token.kind != TokenKind::End)
+      found += " on line " + std::to_string(token.line);
     if (form.function) {
       int given = form.operands - 1;
       throw AsmError(file_ + ":" + std::to_string(form.line) + ": " + form.name + " takes " +
-                     std::to_string(form.arguments) + (form.arguments == 1 ? " argument" : " arguments") +
-                     ", found " + std::to_string(given) + ": " + found + " stands where argument " +
+                     std::to_string(form.arguments) +
+                     (form.arguments == 1 ? " argument" : " arguments") + ", found " +
+                     std::to_string(given) + ": " + found + " stands where argument " +
                      std::to_string(form.operands) + " should be");
     }
     if (!startsSomethingElse(token))
-      fail(token, form.name + ": operand " + std::to_string(form.operands) + " should be " + what + ", found " + found);
+      fail(token, form.name + ": operand " + std::to_string(form.operands) + " should be " + what +
+                      ", found " + found);
     throw AsmError(file_ + ":" + std::to_string(form.line) + ": " + form.name + ": operand " +
                    std::to_string(form.operands) + " (" + what + ") is missing; found " + found);
   }
@@ -411,7 +420,8 @@ class Assembler final : public FormIo {
     const Token& token = take();
     std::optional<int64_t> value = parseInteger(token.value);
     if (!value || *value < 0 || *value > 255) fail(token, "a marker byte must lie in 0..255");
-    if (*value == kAbsent) fail(token, "#11 is the absent marker: write '-' (or '}' to end a list)");
+    if (*value == kAbsent)
+      fail(token, "#11 is the absent marker: write '-' (or '}' to end a list)");
     return static_cast<uint8_t>(*value);
   }
 
@@ -434,7 +444,8 @@ class Assembler final : public FormIo {
   // [#n e1 e2 ...]: a count byte, then the expressions.
   void bracketList(bool subscriptList) {
     const Token& open = take();
-    if (!isPunct(open, "[")) fail(open, "expected a subscript list '[...]', found " + describe(open));
+    if (!isPunct(open, "["))
+      fail(open, "expected a subscript list '[...]', found " + describe(open));
     size_t countAt = out_.size();
     emit(0);
     std::optional<int64_t> explicitCount;
@@ -453,7 +464,8 @@ class Assembler final : public FormIo {
     take();
     if (!explicitCount && count > 255) fail(open, "at most 255 expressions in a list");
     if (!explicitCount && count == 0 && subscriptList)
-      fail(open, "a subscript list needs an expression (a count of 0 still reads one: write [#0 (...)])");
+      fail(open,
+           "a subscript list needs an expression (a count of 0 still reads one: write [#0 (...)])");
     out_[countAt] = static_cast<uint8_t>(explicitCount ? *explicitCount : count);
   }
 
@@ -501,7 +513,8 @@ class Assembler final : public FormIo {
             lastFunction_.reset();
           return;
         }
-        fail(token, "unknown expression token '" + token.text + "'" + didYouMean(token.text, expressionNames()));
+        fail(token, "unknown expression token '" + token.text + "'" +
+                        didYouMean(token.text, expressionNames()));
       }
       case TokenKind::Directive:
         if (token.text == ".postcall") fail(token, "'.postcall' belongs right after a call");
@@ -512,8 +525,9 @@ class Assembler final : public FormIo {
                           (lastFunction_->arguments == 1 ? " argument" : " arguments") +
                           "; an extra '(...)' follows it");
         if (token.text == "(")
-          fail(token, "'(' inside an expression: nested expressions are the operands of tokens "
-                      "and functions, e.g. FnLen (\"abc\")");
+          fail(token,
+               "'(' inside an expression: nested expressions are the operands of tokens "
+               "and functions, e.g. FnLen (\"abc\")");
         break;
       default: break;
     }
@@ -529,8 +543,9 @@ class Assembler final : public FormIo {
       emitInteger(*integerValue, 4);
       return;
     }
-    std::optional<double> value = integerValue ? std::optional<double>(static_cast<double>(*integerValue))
-                                               : parseDouble(token.text);
+    std::optional<double> value = integerValue
+                                      ? std::optional<double>(static_cast<double>(*integerValue))
+                                      : parseDouble(token.text);
     if (!value) fail(token, "bad number '" + token.text + "'");
     emit(LitDouble);
     emitScalar(*value);
@@ -546,8 +561,9 @@ class Assembler final : public FormIo {
     }
     std::optional<uint8_t> form = literalFormByName(token.text);
     if (!form || *form == LitString)
-      fail(token, "unknown literal form '" + token.text + ":' (byte, short, long, word, long2, "
-                  "single, double, lit)");
+      fail(token, "unknown literal form '" + token.text +
+                      ":' (byte, short, long, word, long2, "
+                      "single, double, lit)");
     emit(*form);
     switch (*form) {
 #define CARRIER_LITERAL_EMIT(form, name, bytes, type) \
@@ -593,7 +609,8 @@ class Assembler final : public FormIo {
     std::optional<NamedCode> named = lookupName(token.text);
     if (!named || (named->kind != NameKind::Opcode && named->kind != NameKind::SubStatement)) {
       if (named) fail(token, "'" + token.text + "' is an expression token, not a statement");
-      fail(token, "unknown statement '" + token.text + "'" + didYouMean(token.text, statementNames()));
+      fail(token,
+           "unknown statement '" + token.text + "'" + didYouMean(token.text, statementNames()));
     }
     if (topLevel) enterMain(token);
     int64_t start = static_cast<int64_t>(out_.size());
@@ -637,9 +654,7 @@ class Assembler final : public FormIo {
     const Token& token = peek();
     switch (token.kind) {
       case TokenKind::Label: defineLabel(take()); return;
-      case TokenKind::Directive:
-        take();
-        return directive(token);
+      case TokenKind::Directive: take(); return directive(token);
       default: statement(true);
     }
   }
@@ -654,7 +669,8 @@ class Assembler final : public FormIo {
       fail(token, mainByDirective_ ? "a second .main: the main statement stream began at line " +
                                          std::to_string(mainLine_)
                                    : ".main after the first statement: the main statement stream "
-                                     "began at line " + std::to_string(mainLine_));
+                                     "began at line " +
+                                         std::to_string(mainLine_));
     fail(token, token.text + " must come before the main statement stream, which began at line " +
                     std::to_string(mainLine_));
   }
@@ -704,12 +720,14 @@ class Assembler final : public FormIo {
 
   void requireRaw(const Token& token) {
     if (mainStarted_ || record_ != Record::None || noData_) return;
-    fail(token, "raw bytes before the first statement: write .main before them (or open a "
-                "record with .skipped, .resource or .data, or write .nodata)");
+    fail(token,
+         "raw bytes before the first statement: write .main before them (or open a "
+         "record with .skipped, .resource or .data, or write .nodata)");
   }
 
   void requireData(const Token& token) {
-    if (record_ != Record::Data) fail(token, token.text + " belongs inside the data record (.data)");
+    if (record_ != Record::Data)
+      fail(token, token.text + " belongs inside the data record (.data)");
   }
 
   void directive(const Token& token) {
@@ -719,10 +737,12 @@ class Assembler final : public FormIo {
       if (dataSeen_) fail(token, name + " must come before the data record");
       bool skipped = name == ".skipped";
       if (skipped && resourceSeen_)
-        fail(token, ".skipped must come before the resources (a tag 10 after a resource opens the "
-                    "data record)");
+        fail(token,
+             ".skipped must come before the resources (a tag 10 after a resource opens the "
+             "data record)");
       resourceSeen_ = resourceSeen_ || !skipped;
-      openRecord(skipped ? Record::Skipped : Record::Resource, skipped ? kSkippedTag : kResourceTag);
+      openRecord(skipped ? Record::Skipped : Record::Resource,
+                 skipped ? kSkippedTag : kResourceTag);
     } else if (name == ".data") {
       requireHeader(token);
       if (dataSeen_ || noData_) fail(token, "only one data record (and none after .nodata)");
@@ -777,13 +797,15 @@ class Assembler final : public FormIo {
 
   static const std::vector<std::string>& directiveNames() {
     static const std::vector<std::string> names = {
-        ".skipped", ".resource", ".data", ".nodata", ".main", ".exact", ".text", ".item", ".postcall",
-        ".byte", ".word", ".dword", ".dist", ".single", ".double", ".bytes", ".file"};
+        ".skipped", ".resource", ".data",     ".nodata", ".main", ".exact",
+        ".text",    ".item",     ".postcall", ".byte",   ".word", ".dword",
+        ".dist",    ".single",   ".double",   ".bytes",  ".file"};
     return names;
   }
 
   static bool isRawDirective(const std::string& name) {
-    for (const char* raw : {".byte", ".word", ".dword", ".dist", ".single", ".double", ".bytes", ".file"})
+    for (const char* raw :
+         {".byte", ".word", ".dword", ".dist", ".single", ".double", ".bytes", ".file"})
       if (name == raw) return true;
     return false;
   }
@@ -819,8 +841,9 @@ class Assembler final : public FormIo {
     } else if (name == ".file") {
       const Token& path = take();
       if (path.kind != TokenKind::String) fail(path, ".file needs a file name string");
-      std::string full = !path.value.empty() && path.value[0] == '/' ? path.value
-                                                                     : baseDirectory_ + "/" + path.value;
+      std::string full = !path.value.empty() && path.value[0] == '/'
+                             ? path.value
+                             : baseDirectory_ + "/" + path.value;
       std::ifstream in(full, std::ios::binary);
       if (!in) fail(path, "cannot read '" + full + "'");
       std::ostringstream content;
@@ -837,11 +860,12 @@ class Assembler final : public FormIo {
       if (found == labels_.end()) {
         std::vector<std::string> known;
         for (const auto& label : labels_) known.push_back(label.first);
-        throw AsmError(file_ + ":" + std::to_string(fixup.line) + ": unknown label '" + fixup.label + "'" +
-                       didYouMean(fixup.label, known));
+        throw AsmError(file_ + ":" + std::to_string(fixup.line) + ": unknown label '" +
+                       fixup.label + "'" + didYouMean(fixup.label, known));
       }
       if (!fixup.relative) routines_.insert(fixup.label);
-      int64_t value = fixup.relative ? found->second - static_cast<int64_t>(fixup.at + 4) : found->second;
+      int64_t value =
+          fixup.relative ? found->second - static_cast<int64_t>(fixup.at + 4) : found->second;
       patchInteger(fixup.at, value, 4);
     }
   }

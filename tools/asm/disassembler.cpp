@@ -65,8 +65,12 @@ class Disassembler final : public FormIo {
  public:
   // padded: payload is a payload without its last byte, the pad carrier-as
   // writes by default; the text then leaves out .exact.
-  Disassembler(const std::vector<uint8_t>& payload, const DisassembleOptions& options, bool padded = false)
-      : bytes_(payload), size_(static_cast<int64_t>(payload.size())), options_(options), padded_(padded) {}
+  Disassembler(const std::vector<uint8_t>& payload, const DisassembleOptions& options,
+               bool padded = false)
+      : bytes_(payload),
+        size_(static_cast<int64_t>(payload.size())),
+        options_(options),
+        padded_(padded) {}
 
   // Where the main statement stream begins, or -1 when the records do not parse.
   int64_t mainStreamStart() {
@@ -125,7 +129,8 @@ class Disassembler final : public FormIo {
     if (nesting_ >= kMaxNesting) throw Undecodable{};
     ++nesting_;
     say("(");
-    for (uint8_t token = read<uint8_t>(); token != TokEnd; token = read<uint8_t>()) expressionToken(token);
+    for (uint8_t token = read<uint8_t>(); token != TokEnd; token = read<uint8_t>())
+      expressionToken(token);
     say(")");
     --nesting_;
   }
@@ -480,7 +485,8 @@ class Disassembler final : public FormIo {
       }
       texts.push_back(join(words));
     }
-    std::string out = "; carrier-dis: " + std::to_string(size_ + (padded_ ? 1 : 0)) + " payload bytes";
+    std::string out =
+        "; carrier-dis: " + std::to_string(size_ + (padded_ ? 1 : 0)) + " payload bytes";
     // Without .exact carrier-as adds the pad byte again.
     out += padded_ ? ", the last a pad byte\n" : "\n.exact\n";
     std::set<int64_t> placed;
@@ -498,7 +504,9 @@ class Disassembler final : public FormIo {
     return out;
   }
 
-  static std::string labelName(int64_t position) { return prefixed('L', position); }
+  static std::string labelName(int64_t position) {
+    return prefixed('L', position);
+  }
 
   const std::vector<uint8_t>& bytes_;
   int64_t size_;

@@ -14,6 +14,7 @@ struct DisassembleOptions {
   bool positions = false;  // a "; @N" comment with each line's payload position
 };
 
-std::string disassemble(const std::vector<uint8_t>& payload, const DisassembleOptions& options = {});
+std::string disassemble(const std::vector<uint8_t>& payload,
+                        const DisassembleOptions& options = {});
 
 }  // namespace carrier::tools

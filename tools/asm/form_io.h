@@ -25,20 +25,20 @@ class FormIo {
   virtual ~FormIo() = default;
 
   // Each primitive moves over one operand and returns its value.
-  virtual uint8_t byte() = 0;            // b: one byte
-  virtual uint16_t word() = 0;           // w: 16 bits, unsigned
-  virtual int16_t shortValue() = 0;      // 16 bits, signed
-  virtual int32_t integer() = 0;         // i: 32 bits, signed
-  virtual void distance() = 0;           // d: a relative jump distance (a label in text)
-  virtual void position() = 0;           // p: an absolute code position (a label in text)
-  virtual void single() = 0;             // an IEEE single
-  virtual void real() = 0;               // an IEEE double
-  virtual void countedText() = 0;        // a 16-bit length and that many bytes
-  virtual void expression() = 0;         // E: tokens up to the end token 11
-  virtual uint8_t marker() = 0;          // m: 11 absent, anything else present
-  virtual void list() = 0;               // L: m E m E ... closed by the marker 11
-  virtual void subscripts() = 0;         // S: count n, then n expressions (one when n is 0)
-  virtual void countedList() = 0;        // count n, then exactly n expressions
+  virtual uint8_t byte() = 0;        // b: one byte
+  virtual uint16_t word() = 0;       // w: 16 bits, unsigned
+  virtual int16_t shortValue() = 0;  // 16 bits, signed
+  virtual int32_t integer() = 0;     // i: 32 bits, signed
+  virtual void distance() = 0;       // d: a relative jump distance (a label in text)
+  virtual void position() = 0;       // p: an absolute code position (a label in text)
+  virtual void single() = 0;         // an IEEE single
+  virtual void real() = 0;           // an IEEE double
+  virtual void countedText() = 0;    // a 16-bit length and that many bytes
+  virtual void expression() = 0;     // E: tokens up to the end token 11
+  virtual uint8_t marker() = 0;      // m: 11 absent, anything else present
+  virtual void list() = 0;           // L: m E m E ... closed by the marker 11
+  virtual void subscripts() = 0;     // S: count n, then n expressions (one when n is 0)
+  virtual void countedList() = 0;    // count n, then exactly n expressions
   // After a call: a byte 33 opens a post-call block of statements.
   virtual void postCall() = 0;
   // A form the tables cannot describe yet. Disassembly gives up on the

@@ -7,10 +7,10 @@
 #include <unordered_map>
 
 #include "core/functions.h"
-#include "core/opcodes.h"
-#include "core/tokens.h"
 #include "core/member_table.h"
 #include "core/object_kinds.h"
+#include "core/opcodes.h"
+#include "core/tokens.h"
 
 namespace carrier::tools {
 namespace {
@@ -158,7 +158,9 @@ void dimensionList(FormIo& io) {
   } while (io.byte() != kAbsent);
 }
 
-bool isArrayFieldElement(uint8_t fieldCode) { return fieldCode >= 14 && fieldCode <= 21; }
+bool isArrayFieldElement(uint8_t fieldCode) {
+  return fieldCode >= 14 && fieldCode <= 21;
+}
 
 // A field code, field number, subscripts for array-field elements, and the
 // stored value for the codes that store one.
@@ -192,16 +194,16 @@ void fieldList(FormIo& io) {
 
 // The subscripts of an element of an array of records: a count and that
 // many expressions; the last one is always read, so a count of 0 reads one.
-void recordElement(FormIo& io) { io.subscripts(); }
+void recordElement(FormIo& io) {
+  io.subscripts();
+}
 
 // The source of a whole-record copy.
 void recordSource(FormIo& io) {
   switch (io.byte()) {
     case 12: io.byte(); break;
     case 37: io.word(); break;
-    default:
-      io.word();
-      recordElement(io);
+    default: io.word(); recordElement(io);
   }
 }
 
@@ -245,11 +247,15 @@ void externalCallRecord(FormIo& io, bool function) {
 }
 
 // A user-function call token's result type; 1 and 10 and above read nothing more.
-bool callResultTypeReads(uint8_t type) { return type != 1 && type < 10; }
+bool callResultTypeReads(uint8_t type) {
+  return type != 1 && type < 10;
+}
 
 // -- Statements -----------------------------------------------------------
 
-void formStatement(FormIo& io) { subStatementForm(io, io.byte()); }
+void formStatement(FormIo& io) {
+  subStatementForm(io, io.byte());
+}
 
 // A member statement (statement) or member operand: kind, index, member.
 void memberAccess(FormIo& io, bool statement) {
@@ -265,8 +271,12 @@ void elementMemberAccess(FormIo& io, bool statement) {
   memberForm(io, kind, io.byte(), statement);
 }
 
-void formSetMember(FormIo& io) { memberAccess(io, true); }
-void formSetElementMember(FormIo& io) { elementMemberAccess(io, true); }
+void formSetMember(FormIo& io) {
+  memberAccess(io, true);
+}
+void formSetElementMember(FormIo& io) {
+  elementMemberAccess(io, true);
+}
 
 void formAssignParameter(FormIo& io) {
   uint8_t kind = io.byte();
@@ -382,8 +392,12 @@ void formMoveCursor(FormIo& io) {
   }
 }
 
-void formCallExternal(FormIo& io) { externalCallRecord(io, false); }
-void formCallExternalFunction(FormIo& io) { externalCallRecord(io, true); }
+void formCallExternal(FormIo& io) {
+  externalCallRecord(io, false);
+}
+void formCallExternalFunction(FormIo& io) {
+  externalCallRecord(io, true);
+}
 
 void formChoiceTest(FormIo& io) {
   int count = io.byte();
@@ -461,10 +475,16 @@ void formLiteral(FormIo& io) {
   }
 }
 
-void formFunction(FormIo& io) { functionForm(io, io.byte()); }
+void formFunction(FormIo& io) {
+  functionForm(io, io.byte());
+}
 
-void formMember(FormIo& io) { memberAccess(io, false); }
-void formElementMember(FormIo& io) { elementMemberAccess(io, false); }
+void formMember(FormIo& io) {
+  memberAccess(io, false);
+}
+void formElementMember(FormIo& io) {
+  elementMemberAccess(io, false);
+}
 
 // The record forms of an argument that is a record.
 void parameterRecordForm(FormIo& io) {
@@ -650,7 +670,8 @@ constexpr bool ownFormsCovered(const CodeTable& rows, const FormTable& forms) {
   }
   return true;
 }
-static_assert(ownFormsCovered(kOpcodeRows, opcodeForms), "an opcode of its own form has no routine");
+static_assert(ownFormsCovered(kOpcodeRows, opcodeForms),
+              "an opcode of its own form has no routine");
 static_assert(ownFormsCovered(kSubStatementRows, subStatementForms),
               "a sub-statement of its own form has no routine");
 static_assert(ownFormsCovered(kTokenRows, tokenForms), "a token of its own form has no routine");

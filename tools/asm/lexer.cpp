@@ -6,11 +6,21 @@
 namespace carrier::tools {
 namespace {
 
-bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool isDelimiter(char c) { return isSpace(c) || std::strchr("()[]{},;\"", c) != nullptr; }
+bool isNameStart(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool isNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+bool isDigit(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+bool isSpace(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+bool isDelimiter(char c) {
+  return isSpace(c) || std::strchr("()[]{},;\"", c) != nullptr;
+}
 
 class Lexer {
  public:
@@ -78,9 +88,8 @@ class Lexer {
     while (at_ < text_.size()) {
       char c = text_[at_];
       char previous = at_ > start ? text_[at_ - 1] : '\0';
-      bool exponentSign = (c == '+' || c == '-') &&
-                          (hex ? (previous == 'p' || previous == 'P')
-                               : (previous == 'e' || previous == 'E'));
+      bool exponentSign = (c == '+' || c == '-') && (hex ? (previous == 'p' || previous == 'P')
+                                                         : (previous == 'e' || previous == 'E'));
       if (isNameChar(c) || c == '.' || exponentSign)
         ++at_;
       else
@@ -139,7 +148,8 @@ class Lexer {
     }
     if (startsNumber()) {
       std::string text = number();
-      if (at_ < text_.size() && !isDelimiter(text_[at_])) fail("bad number '" + text + word() + "'");
+      if (at_ < text_.size() && !isDelimiter(text_[at_]))
+        fail("bad number '" + text + word() + "'");
       return make(TokenKind::Number, text, text);
     }
     if (isNameStart(c)) {

@@ -42,7 +42,8 @@ std::vector<uint8_t> withTrailer(const std::vector<uint8_t>& payload) {
   return bytes;
 }
 
-std::vector<uint8_t> bindProgram(const std::vector<uint8_t>& engine, const std::vector<uint8_t>& payload) {
+std::vector<uint8_t> bindProgram(const std::vector<uint8_t>& engine,
+                                 const std::vector<uint8_t>& payload) {
   std::vector<uint8_t> bytes = engine;
   std::vector<uint8_t> tail = withTrailer(payload);
   bytes.insert(bytes.end(), tail.begin(), tail.end());

@@ -23,7 +23,8 @@ std::vector<uint8_t> payloadOf(const std::vector<uint8_t>& file, const std::stri
 
 // payload + trailer, and engine + payload + trailer.
 std::vector<uint8_t> withTrailer(const std::vector<uint8_t>& payload);
-std::vector<uint8_t> bindProgram(const std::vector<uint8_t>& engine, const std::vector<uint8_t>& payload);
+std::vector<uint8_t> bindProgram(const std::vector<uint8_t>& engine,
+                                 const std::vector<uint8_t>& payload);
 
 // Writes through a temporary file and a rename, so a failed write leaves
 // no half file; executable files get the run bits the umask allows.

@@ -169,7 +169,7 @@ void literalForms(std::string& out) {
       "## Literal forms\n\nThe inline values of `TokLiteral`, written with a prefix in "
       "expressions (a bare `5` is a long, `2.5` a double, `\"text\"` a string):\n\n"
       "| Form | Prefix | Bytes |\n|---:|---|---:|\n";
-#define CARRIER_LITERAL_REFERENCE(form, name, bytes, type)                       \
+#define CARRIER_LITERAL_REFERENCE(form, name, bytes, type)                      \
   out += "| " + std::to_string(form) + " | " +                                  \
          (form == LitString ? std::string("`\"text\"`")                         \
                             : code(std::string(literalFormName(form)) + ":")) + \

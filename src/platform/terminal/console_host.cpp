@@ -13,7 +13,7 @@
 namespace carrier {
 namespace {
 
-constexpr int kEscapeWaitMs = 40;   // how long a lone Esc waits for the rest of a sequence
+constexpr int kEscapeWaitMs = 40;  // how long a lone Esc waits for the rest of a sequence
 constexpr size_t kReadChunk = 4096;
 constexpr size_t kMaxTitle = 4096;
 constexpr const char* kClearTerminal = "\x1b[0m\x1b[H\x1b[2J";
@@ -179,10 +179,18 @@ ScreenBuffer& ConsoleHost::screen() {
   return screen_;
 }
 
-int ConsoleHost::width() { return screen().width(); }
-int ConsoleHost::height() { return screen().height(); }
-int ConsoleHost::cursorX() { return screen().cursorX(); }
-int ConsoleHost::cursorY() { return screen().cursorY(); }
+int ConsoleHost::width() {
+  return screen().width();
+}
+int ConsoleHost::height() {
+  return screen().height();
+}
+int ConsoleHost::cursorX() {
+  return screen().cursorX();
+}
+int ConsoleHost::cursorY() {
+  return screen().cursorY();
+}
 
 bool ConsoleHost::setCursorPosition(int x, int y) {
   begin();
@@ -212,9 +220,13 @@ void ConsoleHost::fillScreen(Cell cell) {
   render();
 }
 
-uint16_t ConsoleHost::textAttribute() { return screen().textAttribute(); }
+uint16_t ConsoleHost::textAttribute() {
+  return screen().textAttribute();
+}
 
-void ConsoleHost::setTextAttribute(uint16_t attribute) { screen().setTextAttribute(attribute); }
+void ConsoleHost::setTextAttribute(uint16_t attribute) {
+  screen().setTextAttribute(attribute);
+}
 
 bool ConsoleHost::setCursorInfo(int size, bool visible) {
   if (size < 1 || size > 100) return false;

@@ -130,12 +130,12 @@ class ConsoleHost final : public ToneOutput {
   bool terminalIn_ = false;
   bool emulated_ = false;
 
-  std::string input_;         // bytes read from the input and not yet taken
+  std::string input_;  // bytes read from the input and not yet taken
   size_t inputPos_ = 0;
-  bool inputEnded_ = false;   // a pipe or file reached its end
-  int inputErrno_ = 0;        // the error of a failed read
-  bool skipLineFeed_ = false; // a CR ended the last line: an LF after it belongs to it
-  std::string lineRest_;      // the rest of a terminal line read in pieces
+  bool inputEnded_ = false;    // a pipe or file reached its end
+  int inputErrno_ = 0;         // the error of a failed read
+  bool skipLineFeed_ = false;  // a CR ended the last line: an LF after it belongs to it
+  std::string lineRest_;       // the rest of a terminal line read in pieces
   int tonesStarted_ = 0;
   bool toneOn_ = false;
   MessagePump* pump_ = nullptr;

@@ -36,7 +36,9 @@ constexpr std::array<ScanEntry, 128> makeScanTable() {
 
 constexpr std::array<ScanEntry, 128> scanTable = makeScanTable();
 
-bool isLetter(uint32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isLetter(uint32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 KeyEvent special(uint16_t scanCode, bool enhanced, uint32_t state = 0) {
   return KeyEvent{0, scanCode, state | (enhanced ? kEnhancedKey : 0), true};
@@ -107,24 +109,29 @@ DecodeResult codePointKey(uint32_t code, int64_t shiftedCode, uint32_t state, si
   bool ctrl = (state & kLeftCtrlPressed) != 0;
   switch (code) {
     case kEsc: r.key = KeyEvent{kEsc, scan::kEscape, state, true}; return r;
-    case 13: r.key = KeyEvent{static_cast<uint8_t>(ctrl ? 10 : 13), scan::kEnter, state, true}; return r;
+    case 13:
+      r.key = KeyEvent{static_cast<uint8_t>(ctrl ? 10 : 13), scan::kEnter, state, true};
+      return r;
     case 9: r.key = KeyEvent{9, scan::kTab, state, true}; return r;
     case 8:
-    case 127: r.key = KeyEvent{static_cast<uint8_t>(ctrl ? 127 : 8), scan::kBackspace, state, true}; return r;
+    case 127:
+      r.key = KeyEvent{static_cast<uint8_t>(ctrl ? 127 : 8), scan::kBackspace, state, true};
+      return r;
     default: break;
   }
   // The functional keys of the extended keyboard protocol.
   if (code >= 57344) {
     static constexpr uint8_t keypadDigits[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};
     if (code >= 57399 && code <= 57408) {
-      r.key = KeyEvent{static_cast<uint8_t>('0' + (code - 57399)), keypadDigits[code - 57399], state, true};
+      r.key = KeyEvent{static_cast<uint8_t>('0' + (code - 57399)), keypadDigits[code - 57399],
+                       state, true};
       return r;
     }
     switch (code) {
       case 57358: r.key = special(scan::kCapsLock, false, state); return r;
       case 57359: r.key = special(scan::kScrollLock, false, state); return r;
       case 57360: r.key = special(scan::kNumLock, false, state); return r;
-      case 57361: r.key = special(55, true, state); return r;  // Print Screen
+      case 57361: r.key = special(55, true, state); return r;   // Print Screen
       case 57362: r.key = special(69, false, state); return r;  // Pause
       case 57363: r.key = special(scan::kMenu, true, state); return r;
       case 57409: r.key = KeyEvent{'.', scan::kDelete, state, true}; return r;
@@ -165,7 +172,8 @@ DecodeResult codePointKey(uint32_t code, int64_t shiftedCode, uint32_t state, si
     } else if (code < 128) {
       // The shifted character of the same key on the US layout.
       for (uint32_t c = 33; c < 127; ++c) {
-        if (scanTable[c].shifted && scanTable[c].scan == scanTable[code].scan && scanTable[code].scan != 0) {
+        if (scanTable[c].shifted && scanTable[c].scan == scanTable[code].scan &&
+            scanTable[code].scan != 0) {
           typed = c;
           break;
         }
@@ -240,7 +248,9 @@ bool tildeKey(int64_t number, KeyEvent& key) {
     case 18:
     case 19:
     case 20:
-    case 21: key = special(static_cast<uint16_t>(scan::kF1 + 5 + (number - 17)), false); return true;
+    case 21:
+      key = special(static_cast<uint16_t>(scan::kF1 + 5 + (number - 17)), false);
+      return true;
     case 23: key = special(scan::kF11, false); return true;
     case 24: key = special(scan::kF12, false); return true;
     default: return false;
@@ -261,7 +271,9 @@ bool letterKey(char final, KeyEvent& key) {
     case 'Q': key = special(scan::kF1 + 1, false); return true;
     case 'R': key = special(scan::kF1 + 2, false); return true;
     case 'S': key = special(scan::kF1 + 3, false); return true;
-    case 'Z': key = KeyEvent{9, scan::kTab, kShiftPressed, true}; return true;  // Shift+Tab
+    case 'Z':
+      key = KeyEvent{9, scan::kTab, kShiftPressed, true};
+      return true;  // Shift+Tab
     // rxvt: lower-case letters are the Shift (CSI) or Ctrl (SS3) arrows.
     case 'a': key = special(scan::kUp, true); return true;
     case 'b': key = special(scan::kDown, true); return true;
@@ -276,9 +288,15 @@ void applyState(KeyEvent& key, uint32_t state, int64_t eventType) {
   if (eventType == 3) key.down = false;
 }
 
-DecodeResult ignored(size_t length) { return DecodeResult{DecodeStatus::Ignored, length, {}}; }
-DecodeResult incomplete() { return DecodeResult{DecodeStatus::Incomplete, 0, {}}; }
-DecodeResult keyResult(KeyEvent key, size_t length) { return DecodeResult{DecodeStatus::Key, length, key}; }
+DecodeResult ignored(size_t length) {
+  return DecodeResult{DecodeStatus::Ignored, length, {}};
+}
+DecodeResult incomplete() {
+  return DecodeResult{DecodeStatus::Incomplete, 0, {}};
+}
+DecodeResult keyResult(KeyEvent key, size_t length) {
+  return DecodeResult{DecodeStatus::Key, length, key};
+}
 
 // bytes starts with ESC [.
 DecodeResult decodeCsi(std::string_view bytes, bool final) {
@@ -286,14 +304,15 @@ DecodeResult decodeCsi(std::string_view bytes, bool final) {
   if (bytes.size() >= 3 && bytes[2] == '[') {
     if (bytes.size() < 4) return final ? ignored(3) : incomplete();
     char c = bytes[3];
-    if (c >= 'A' && c <= 'E') return keyResult(special(static_cast<uint16_t>(scan::kF1 + (c - 'A')), false), 4);
+    if (c >= 'A' && c <= 'E')
+      return keyResult(special(static_cast<uint16_t>(scan::kF1 + (c - 'A')), false), 4);
     return ignored(4);
   }
   size_t i = 2;
   while (i < bytes.size()) {
     auto b = static_cast<uint8_t>(bytes[i]);
     if (b >= 0x40 && b <= 0x7E) break;
-    if (b == '$' && i > 2) break;  // rxvt's Shift form of the tilde keys
+    if (b == '$' && i > 2) break;                 // rxvt's Shift form of the tilde keys
     if (b < 0x20 || b > 0x7E) return ignored(i);  // broken off by another byte
     if (i >= kMaxSequence) return ignored(i);
     ++i;
@@ -373,7 +392,8 @@ DecodeResult decodeCharacter(std::string_view bytes, bool utf8, bool final) {
   if (need < 0) return keyResult(characterKey('?'), 1);
   char32_t code = b & (0x3F >> need);
   for (int k = 1; k <= need; ++k) {
-    if (static_cast<size_t>(k) >= bytes.size()) return final ? keyResult(characterKey('?'), 1) : incomplete();
+    if (static_cast<size_t>(k) >= bytes.size())
+      return final ? keyResult(characterKey('?'), 1) : incomplete();
     auto c = static_cast<uint8_t>(bytes[static_cast<size_t>(k)]);
     if ((c & 0xC0) != 0x80) return keyResult(characterKey('?'), static_cast<size_t>(k));
     code = (code << 6) | (c & 0x3F);

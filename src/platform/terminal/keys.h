@@ -23,12 +23,11 @@ inline constexpr uint32_t kEnhancedKey = 0x0100;
 // Scan codes of the keys without a character.
 namespace scan {
 inline constexpr uint16_t kEscape = 1, kBackspace = 14, kTab = 15, kEnter = 28, kControl = 29,
-                          kLeftShift = 42, kRightShift = 54, kAlt = 56, kSpace = 57,
-                          kCapsLock = 58, kF1 = 59, kF10 = 68, kNumLock = 69, kScrollLock = 70,
-                          kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kCentre = 76,
-                          kRight = 77, kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82,
-                          kDelete = 83, kF11 = 87, kF12 = 88, kLeftWindows = 91,
-                          kRightWindows = 92, kMenu = 93;
+                          kLeftShift = 42, kRightShift = 54, kAlt = 56, kSpace = 57, kCapsLock = 58,
+                          kF1 = 59, kF10 = 68, kNumLock = 69, kScrollLock = 70, kHome = 71,
+                          kUp = 72, kPageUp = 73, kLeft = 75, kCentre = 76, kRight = 77, kEnd = 79,
+                          kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83, kF11 = 87,
+                          kF12 = 88, kLeftWindows = 91, kRightWindows = 92, kMenu = 93;
 }  // namespace scan
 
 struct KeyEvent {

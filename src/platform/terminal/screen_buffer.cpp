@@ -50,8 +50,14 @@ void ScreenBuffer::write(const char* data, size_t size) {
   while (data < end) {
     auto byte = static_cast<uint8_t>(*data);
     switch (byte) {
-      case '\r': cursorX_ = 0; ++data; continue;
-      case '\n': lineFeed(); ++data; continue;
+      case '\r':
+        cursorX_ = 0;
+        ++data;
+        continue;
+      case '\n':
+        lineFeed();
+        ++data;
+        continue;
       case '\b':
         if (cursorX_ > 0) {
           --cursorX_;
@@ -82,7 +88,8 @@ void ScreenBuffer::write(const char* data, size_t size) {
     markDirty(cursorY_);
     while (data < end && cursorX_ < width_) {
       byte = static_cast<uint8_t>(*data);
-      if (byte < 14 && (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t' || byte == '\a'))
+      if (byte < 14 &&
+          (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t' || byte == '\a'))
         break;
       row[cursorX_++] = Cell{byte, 0, attribute_};
       ++data;
@@ -117,7 +124,8 @@ void ScreenBuffer::growTo(int width, int height) {
   if (width <= width_ && height <= height_) return;
   int newWidth = std::max(width, width_);
   int newHeight = std::max(height, height_);
-  std::vector<Cell> cells(static_cast<size_t>(newWidth) * newHeight, Cell{' ', 0, kDefaultAttribute});
+  std::vector<Cell> cells(static_cast<size_t>(newWidth) * newHeight,
+                          Cell{' ', 0, kDefaultAttribute});
   for (int y = 0; y < height_; ++y)
     std::copy_n(&cells_[rowStart(y)], width_, &cells[static_cast<size_t>(y) * newWidth]);
   cells_ = std::move(cells);
@@ -128,7 +136,9 @@ void ScreenBuffer::growTo(int width, int height) {
   scrolls_ = 0;
 }
 
-void ScreenBuffer::clearDirty() { std::fill(dirty_.begin(), dirty_.end(), 0); }
+void ScreenBuffer::clearDirty() {
+  std::fill(dirty_.begin(), dirty_.end(), 0);
+}
 
 int ScreenBuffer::takeScrolls() {
   int scrolls = scrolls_;

@@ -75,9 +75,9 @@ class ScreenBuffer {
 
   int width_;
   int height_;
-  std::vector<Cell> cells_;      // rows in a ring: logical row 0 is physical row top_
-  std::vector<uint8_t> dirty_;   // per physical row
-  std::vector<Cell> blankRow_;   // a blank row in the text attribute, for scrolling
+  std::vector<Cell> cells_;     // rows in a ring: logical row 0 is physical row top_
+  std::vector<uint8_t> dirty_;  // per physical row
+  std::vector<Cell> blankRow_;  // a blank row in the text attribute, for scrolling
   int top_ = 0;
   int cursorX_ = 0;
   int cursorY_ = 0;

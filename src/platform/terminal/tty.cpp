@@ -67,7 +67,9 @@ void atExitRestore() {
 
 }  // namespace
 
-bool isTerminalFd(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
+bool isTerminalFd(int fd) {
+  return fd >= 0 && ::isatty(fd) == 1;
+}
 
 bool readTerminalSize(int fd, TerminalSize& size) {
   winsize w{};
@@ -116,7 +118,8 @@ void TerminalSession::end() {
 
 void TerminalSession::restoreForSignal() {
   if (raw_ && haveSaved_) ::tcsetattr(inputFd_, TCSANOW, &saved_);
-  if (outputFd_ >= 0 && resetLength_ > 0) writeAll(outputFd_, reset_, static_cast<size_t>(resetLength_));
+  if (outputFd_ >= 0 && resetLength_ > 0)
+    writeAll(outputFd_, reset_, static_cast<size_t>(resetLength_));
 }
 
 void TerminalSession::reapplyAfterContinue() {
@@ -191,7 +194,8 @@ bool TerminalSession::queryCursor(int& column, int& row, std::string& leftover) 
     if (n <= 0) break;
     received.append(buffer, static_cast<size_t>(n));
     // ESC [ row ; column R
-    for (size_t at = received.find("\x1b["); at != std::string::npos; at = received.find("\x1b[", at + 1)) {
+    for (size_t at = received.find("\x1b["); at != std::string::npos;
+         at = received.find("\x1b[", at + 1)) {
       size_t i = at + 2;
       int r = 0, c = 0;
       bool digitsR = false, digitsC = false;

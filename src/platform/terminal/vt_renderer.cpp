@@ -13,7 +13,9 @@ constexpr uint16_t kUnderscore = 0x8000;
 constexpr uint16_t kDrawnBits = 0x00FF | kReverseVideo | kUnderscore;
 
 // Console colours are BGR-ordered (1 blue, 4 red), ANSI colours RGB-ordered.
-int ansiColour(int console) { return ((console & 1) << 2) | (console & 2) | ((console & 4) >> 2); }
+int ansiColour(int console) {
+  return ((console & 1) << 2) | (console & 2) | ((console & 4) >> 2);
+}
 
 // What a cell looks like on the terminal: its glyph and the drawn bits of
 // its attribute (byte 0 looks like a space).

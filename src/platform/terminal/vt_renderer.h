@@ -51,10 +51,10 @@ class VtRenderer {
   std::vector<uint8_t> force_;   // terminal rows to compare although unchanged
   int viewTop_ = 0;              // the buffer cell at the terminal's top left
   int viewLeft_ = 0;
-  int termX_ = -1;               // the terminal's cursor, -1 when not known
+  int termX_ = -1;  // the terminal's cursor, -1 when not known
   int termY_ = -1;
-  int32_t sgr_ = -1;             // the attribute in force, -1 when not known
-  int shownVisible_ = -1;        // the cursor look in force, -1 when not known
+  int32_t sgr_ = -1;       // the attribute in force, -1 when not known
+  int shownVisible_ = -1;  // the cursor look in force, -1 when not known
   int shownShape_ = -1;
 };
 
