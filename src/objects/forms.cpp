@@ -265,6 +265,12 @@ int32_t showModal(Runtime& rt, FormObject& f) {
     while (true) {
       rt.pump.processPending();
       if (rt.pendingEventError) break;
+      // A pumped WM_QUIT ends the show with 2; the flag stays set, so a
+      // later modal show ends after its first pump.
+      if (rt.pump.terminated()) {
+        f.modalResult = 2;
+        break;
+      }
       if (f.modalResult != 0) {
         // A result set by the program closes the form as a close does; a
         // close handler that gives back action 0 keeps the show going.

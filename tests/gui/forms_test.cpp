@@ -310,6 +310,17 @@ TEST_F(Forms, ClosingAModalFormGivesTwo) {
   EXPECT_EQ(run.take(), lines({"2"})) << run.run.err();
 }
 
+TEST_F(Forms, APumpedQuitEndsThisModalShowAndTheNextWithTwo) {
+  Code main = Code()
+                  .append(obj::declareObject(KindForm, 0))
+                  .print(member(KindForm, 0, 4))
+                  .print(member(KindForm, 0, 4));
+  // WM_QUIT arrives while the first show waits.
+  QTimer::singleShot(30, [] { carrier::currentRuntime()->pump.postQuit(0); });
+  FormRun run(main, Code());
+  EXPECT_EQ(run.take(), lines({"2", "2"})) << run.run.err();
+}
+
 TEST_F(Forms, HookedProcedureSeesRealEventsAsMessages) {
   Code main = Code()
                   .append(obj::declareObject(KindForm, 1))
