@@ -113,29 +113,29 @@ int32_t showMessageBox(Runtime& rt, const std::string& text, const std::string& 
 int32_t showMessageDialog(Runtime& rt, const std::string& text, int32_t type, int32_t bits,
                           int32_t helpContext) {
   beforeDialog(rt);
-  MessageDialogSpec spec;
-  spec.text = zeroTerminated(text);
-  using Icon = MessageDialogSpec::Icon;
+  MessageDialogRequest request;
+  request.text = zeroTerminated(text);
+  using Icon = MessageDialogRequest::Icon;
   switch (type) {
     case 0:
-      spec.caption = "Warning";
-      spec.icon = Icon::Warning;
+      request.caption = "Warning";
+      request.icon = Icon::Warning;
       break;
     case 1:
-      spec.caption = "Error";
-      spec.icon = Icon::Error;
+      request.caption = "Error";
+      request.icon = Icon::Error;
       break;
     case 2:
-      spec.caption = "Information";
-      spec.icon = Icon::Information;
+      request.caption = "Information";
+      request.icon = Icon::Information;
       break;
     case 3:
-      spec.caption = "Confirm";
-      spec.icon = Icon::Question;
+      request.caption = "Confirm";
+      request.icon = Icon::Question;
       break;
     default:
-      spec.caption = zeroTerminated(applicationTitle(rt));
-      spec.icon = Icon::None;
+      request.caption = zeroTerminated(applicationTitle(rt));
+      request.icon = Icon::None;
       break;
   }
   // The buttons in the order the dialog shows them, Help last.
@@ -146,30 +146,31 @@ int32_t showMessageDialog(Runtime& rt, const std::string& text, int32_t type, in
   static constexpr Bit kOrder[] = {
       {1, kYes},      {2, kNo},     {4, kOk},
       {8, kCancel},   {32, kAbort}, {64, kRetry},
-      {128, kIgnore}, {256, kAll},  {16, MessageDialogSpec::kHelpButton}};
+      {128, kIgnore}, {256, kAll},  {16, MessageDialogRequest::kHelpButton}};
   for (const Bit& b : kOrder)
-    if ((bits & b.bit) != 0) spec.buttons.push_back(b.button);
+    if ((bits & b.bit) != 0) request.buttons.push_back(b.button);
   // NOTE: bits that name no closing button (0, or Help alone, or only
   // unknown bits) show OK alone: a dialog nobody could close would hang.
-  auto closing = [&](int32_t button) { return button != MessageDialogSpec::kHelpButton; };
-  if (std::none_of(spec.buttons.begin(), spec.buttons.end(), closing))
-    spec.buttons.insert(spec.buttons.begin(), kOk);
+  auto closing = [&](int32_t button) { return button != MessageDialogRequest::kHelpButton; };
+  if (std::none_of(request.buttons.begin(), request.buttons.end(), closing))
+    request.buttons.insert(request.buttons.begin(), kOk);
   auto has = [&](int32_t button) {
-    return std::find(spec.buttons.begin(), spec.buttons.end(), button) != spec.buttons.end();
+    return std::find(request.buttons.begin(), request.buttons.end(), button) !=
+           request.buttons.end();
   };
-  spec.defaultButton = has(kOk) ? kOk : has(kYes) ? kYes : spec.buttons.front();
-  spec.escapeButton = has(kCancel) ? kCancel : has(kNo) ? kNo : has(kOk) ? kOk : 0;
+  request.defaultButton = has(kOk) ? kOk : has(kYes) ? kYes : request.buttons.front();
+  request.escapeButton = has(kCancel) ? kCancel : has(kNo) ? kNo : has(kOk) ? kOk : 0;
   std::vector<int32_t> closingButtons;
-  for (int32_t button : spec.buttons)
+  for (int32_t button : request.buttons)
     if (closing(button)) closingButtons.push_back(button);
   int32_t result;
-  if (std::optional<int32_t> answer = scriptedAnswer(rt, closingButtons, spec.defaultButton)) {
+  if (std::optional<int32_t> answer = scriptedAnswer(rt, closingButtons, request.defaultButton)) {
     result = *answer;
   } else {
     // Help shows the help file and leaves the dialog open.
     (void)helpContext;
-    spec.help = [&rt] { showHelp(rt); };
-    result = afterDialog(rt, requireWindowSystem(rt).messageDialog(spec));
+    request.help = [&rt] { showHelp(rt); };
+    result = afterDialog(rt, requireWindowSystem(rt).messageDialog(request));
   }
   return static_cast<uint16_t>(result);
 }

@@ -72,12 +72,12 @@ FormObject::FormObject(Runtime& runtime, int32_t objectIndex)
   window = rt.handles.allocate(HandleType::Window, static_cast<uintptr_t>(objectIndex));
   if (window == 0) raiseError(ErrorClass::EOutOfResources, "Error creating window");
   raster.growTo(clientWidth, clientHeight, colourRef(color));
-  WindowSpec spec;
-  spec.style = style;
-  spec.exStyle = exStyle;
-  spec.bounds = WindowBounds{left + frameX(), top + frameTop(), clientWidth, clientHeight};
-  spec.background = colourRef(color);
-  if (!ws.createWindow(window, spec)) {
+  WindowRequest request;
+  request.style = style;
+  request.exStyle = exStyle;
+  request.bounds = WindowBounds{left + frameX(), top + frameTop(), clientWidth, clientHeight};
+  request.background = colourRef(color);
+  if (!ws.createWindow(window, request)) {
     rt.handles.release(window);
     raiseError(ErrorClass::EOutOfResources, "Error creating window");
   }

@@ -59,7 +59,7 @@ struct WindowRect {
 };
 
 // What a window is made from.
-struct WindowSpec {
+struct WindowRequest {
   int32_t parent = 0;    // 0: a top-level window; otherwise the parent window's handle
   uint32_t style = 0;    // the Win32 style bits (WS_CAPTION, WS_CHILD, ...)
   uint32_t exStyle = 0;  // the extended style bits
@@ -69,7 +69,7 @@ struct WindowSpec {
 };
 
 // A menu item; caption "-" makes a separator.
-struct MenuItemSpec {
+struct MenuItemRequest {
   int32_t command = 0;  // the number reported when the item is chosen
   std::string caption;  // program bytes, '&' marks the access key
   int32_t submenu = 0;  // a pop-up menu's handle that opens from this item, or 0
@@ -85,7 +85,7 @@ struct ScreenInfo {
 
 // A message dialog with a button set of its own (any of OK, Cancel, Abort,
 // Retry, Ignore, Yes, No, All, Help); results are the buttons' numbers.
-struct MessageDialogSpec {
+struct MessageDialogRequest {
   enum class Icon : uint8_t { None, Warning, Error, Information, Question };
   static constexpr int32_t kHelpButton = 9;  // a button number that never closes the dialog
   int32_t owner = 0;
@@ -122,7 +122,7 @@ class WindowSystem {
 
   // --- Windows and child controls. Each returns false when the window is
   // not the back end's or it cannot do the operation.
-  virtual bool createWindow(int32_t window, const WindowSpec& spec) = 0;
+  virtual bool createWindow(int32_t window, const WindowRequest& request) = 0;
   virtual bool destroyWindow(int32_t window) = 0;
   virtual bool showWindow(int32_t window) = 0;
   virtual bool hideWindow(int32_t window) = 0;
@@ -176,7 +176,7 @@ class WindowSystem {
   virtual bool createMenu(int32_t menu, bool popup) = 0;
   virtual bool destroyMenu(int32_t menu) = 0;
   // Inserts before position (at the end when position is -1 or beyond).
-  virtual bool insertMenuItem(int32_t menu, int32_t position, const MenuItemSpec& item) = 0;
+  virtual bool insertMenuItem(int32_t menu, int32_t position, const MenuItemRequest& item) = 0;
   // Makes menu the window's menu bar; menu 0 removes it.
   virtual bool attachMenu(int32_t window, int32_t menu) = 0;
 
@@ -189,7 +189,7 @@ class WindowSystem {
   // result is the button's number, 0 when no dialog could be shown. The
   // default shows it through messageBox when the buttons are one of the
   // message-box sets (Help left out), and gives 0 otherwise.
-  virtual int32_t messageDialog(const MessageDialogSpec& spec);
+  virtual int32_t messageDialog(const MessageDialogRequest& request);
 
   // --- Icons: handles of the table (HandleType::Icon) that the engine
   // allocates. loadIcon makes the icon the image in bytes (an icon file or
@@ -215,26 +215,26 @@ class WindowSystem {
 // Defined here, inline, so that the interface has no key function: its
 // type information is then emitted by every user, the plug-in included,
 // which cannot see the engine's symbols.
-inline int32_t WindowSystem::messageDialog(const MessageDialogSpec& spec) {
+inline int32_t WindowSystem::messageDialog(const MessageDialogRequest& request) {
   // The message-box button sets (MB_OK 0 ... MB_RETRYCANCEL 5), by result.
   static const std::vector<int32_t> kSets[] = {{1}, {1, 2}, {3, 4, 5}, {6, 7, 2}, {6, 7}, {4, 2}};
   std::vector<int32_t> shown;
-  for (int32_t button : spec.buttons)
-    if (button != MessageDialogSpec::kHelpButton) shown.push_back(button);
+  for (int32_t button : request.buttons)
+    if (button != MessageDialogRequest::kHelpButton) shown.push_back(button);
   for (uint32_t set = 0; set < std::size(kSets); ++set) {
     const std::vector<int32_t>& buttons = kSets[set];
     if (!std::is_permutation(buttons.begin(), buttons.end(), shown.begin(), shown.end())) continue;
     uint32_t style = set;
-    switch (spec.icon) {
-      case MessageDialogSpec::Icon::Error: style |= 0x10; break;
-      case MessageDialogSpec::Icon::Question: style |= 0x20; break;
-      case MessageDialogSpec::Icon::Warning: style |= 0x30; break;
-      case MessageDialogSpec::Icon::Information: style |= 0x40; break;
-      case MessageDialogSpec::Icon::None: break;
+    switch (request.icon) {
+      case MessageDialogRequest::Icon::Error: style |= 0x10; break;
+      case MessageDialogRequest::Icon::Question: style |= 0x20; break;
+      case MessageDialogRequest::Icon::Warning: style |= 0x30; break;
+      case MessageDialogRequest::Icon::Information: style |= 0x40; break;
+      case MessageDialogRequest::Icon::None: break;
     }
-    auto at = std::find(buttons.begin(), buttons.end(), spec.defaultButton);
+    auto at = std::find(buttons.begin(), buttons.end(), request.defaultButton);
     if (at != buttons.end()) style |= static_cast<uint32_t>(at - buttons.begin()) << 8;
-    return messageBox(spec.owner, spec.caption, spec.text, style);
+    return messageBox(request.owner, request.caption, request.text, style);
   }
   return 0;
 }
@@ -246,7 +246,7 @@ class ConsoleWindowSystem : public WindowSystem {
  public:
   bool hasCapability(WindowCapability) const override { return false; }
 
-  bool createWindow(int32_t, const WindowSpec&) override { return false; }
+  bool createWindow(int32_t, const WindowRequest&) override { return false; }
   bool destroyWindow(int32_t) override { return false; }
   bool showWindow(int32_t) override { return false; }
   bool hideWindow(int32_t) override { return false; }
@@ -278,7 +278,7 @@ class ConsoleWindowSystem : public WindowSystem {
 
   bool createMenu(int32_t, bool) override { return false; }
   bool destroyMenu(int32_t) override { return false; }
-  bool insertMenuItem(int32_t, int32_t, const MenuItemSpec&) override { return false; }
+  bool insertMenuItem(int32_t, int32_t, const MenuItemRequest&) override { return false; }
   bool attachMenu(int32_t, int32_t) override { return false; }
 
   int32_t messageBox(int32_t, std::string_view, std::string_view, uint32_t) override { return 0; }

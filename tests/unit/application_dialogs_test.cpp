@@ -202,7 +202,7 @@ class RecordingWindows final : public ConsoleWindowSystem {
     uint32_t style;
   };
   std::vector<Box> boxes;
-  std::vector<MessageDialogSpec> dialogs;
+  std::vector<MessageDialogRequest> dialogs;
   int32_t answer = 1;
   bool overrideDialog = true;
 
@@ -212,9 +212,9 @@ class RecordingWindows final : public ConsoleWindowSystem {
     boxes.push_back(Box{std::string(caption), std::string(text), style});
     return answer;
   }
-  int32_t messageDialog(const MessageDialogSpec& spec) override {
-    if (!overrideDialog) return WindowSystem::messageDialog(spec);
-    dialogs.push_back(spec);
+  int32_t messageDialog(const MessageDialogRequest& request) override {
+    if (!overrideDialog) return WindowSystem::messageDialog(request);
+    dialogs.push_back(request);
     return answer;
   }
 };
@@ -285,40 +285,40 @@ TEST_F(DialogTest, StatementsShowThroughTheWindowSystem) {
 
   EXPECT_EQ(showMessageDialog(run.rt, "x", 7, 0x1FF, 0), 2);
   ASSERT_EQ(seen->dialogs.size(), 1u);
-  const MessageDialogSpec& all = seen->dialogs[0];
+  const MessageDialogRequest& all = seen->dialogs[0];
   EXPECT_EQ(all.caption, "Demo");  // type 4 and above: the application title, no icon
-  EXPECT_EQ(all.icon, MessageDialogSpec::Icon::None);
+  EXPECT_EQ(all.icon, MessageDialogRequest::Icon::None);
   EXPECT_EQ(all.buttons,
-            (std::vector<int32_t>{6, 7, 1, 2, 3, 4, 5, 8, MessageDialogSpec::kHelpButton}));
+            (std::vector<int32_t>{6, 7, 1, 2, 3, 4, 5, 8, MessageDialogRequest::kHelpButton}));
   EXPECT_EQ(all.defaultButton, 1);
   EXPECT_EQ(all.escapeButton, 2);
 
   struct Case {
     int type, bits;
     const char* caption;
-    MessageDialogSpec::Icon icon;
+    MessageDialogRequest::Icon icon;
     std::vector<int32_t> buttons;
     int32_t defaultButton, escapeButton;
   };
-  using I = MessageDialogSpec::Icon;
+  using I = MessageDialogRequest::Icon;
   const Case cases[] = {
       {0, 0, "Warning", I::Warning, {1}, 1, 1},
       {1, 3, "Error", I::Error, {6, 7}, 6, 7},
       {2, 12, "Information", I::Information, {1, 2}, 1, 2},
       {3, 96, "Confirm", I::Question, {3, 4}, 3, 0},
-      {3, 16, "Confirm", I::Question, {1, MessageDialogSpec::kHelpButton}, 1, 1},
+      {3, 16, "Confirm", I::Question, {1, MessageDialogRequest::kHelpButton}, 1, 1},
       {-1, 1024, "Demo", I::None, {1}, 1, 1},
   };
   for (const Case& c : cases) {
     seen->dialogs.clear();
     showMessageDialog(run.rt, "t", c.type, c.bits, 0);
     ASSERT_EQ(seen->dialogs.size(), 1u);
-    const MessageDialogSpec& spec = seen->dialogs[0];
-    EXPECT_EQ(spec.caption, c.caption) << c.bits;
-    EXPECT_EQ(spec.icon, c.icon) << c.bits;
-    EXPECT_EQ(spec.buttons, c.buttons) << c.bits;
-    EXPECT_EQ(spec.defaultButton, c.defaultButton) << c.bits;
-    EXPECT_EQ(spec.escapeButton, c.escapeButton) << c.bits;
+    const MessageDialogRequest& request = seen->dialogs[0];
+    EXPECT_EQ(request.caption, c.caption) << c.bits;
+    EXPECT_EQ(request.icon, c.icon) << c.bits;
+    EXPECT_EQ(request.buttons, c.buttons) << c.bits;
+    EXPECT_EQ(request.defaultButton, c.defaultButton) << c.bits;
+    EXPECT_EQ(request.escapeButton, c.escapeButton) << c.bits;
   }
   // The result is unsigned 16-bit.
   seen->answer = -1;

@@ -63,12 +63,12 @@ TEST(ConsoleServices, WindowSystemCanDoNothingAndSaysSo) {
   for (auto c : {WindowCapability::Windows, WindowCapability::Menus, WindowCapability::Dialogs,
                  WindowCapability::Screen, WindowCapability::Clipboard, WindowCapability::Printers})
     EXPECT_FALSE(ws->hasCapability(c));
-  EXPECT_FALSE(ws->createWindow(0x10004, WindowSpec{}));
+  EXPECT_FALSE(ws->createWindow(0x10004, WindowRequest{}));
   EXPECT_FALSE(ws->showWindow(0x10004));
   EXPECT_FALSE(ws->setCaption(0x10004, "x"));
   EXPECT_FALSE(ws->invalidate(0x10004, std::nullopt));
   EXPECT_FALSE(ws->createMenu(0x10008, false));
-  EXPECT_FALSE(ws->insertMenuItem(0x10008, -1, MenuItemSpec{}));
+  EXPECT_FALSE(ws->insertMenuItem(0x10008, -1, MenuItemRequest{}));
   EXPECT_EQ(ws->messageBox(0, "Caption", "Text", 0), 0);
   EXPECT_FALSE(ws->screen());
   EXPECT_FALSE(ws->setClipboardText("x"));

@@ -150,24 +150,25 @@ bool QtWindowSystem::hasCapability(WindowCapability) const {
 
 // --- Windows -------------------------------------------------------------------
 
-bool QtWindowSystem::createWindow(int32_t window, const WindowSpec& spec) {
+bool QtWindowSystem::createWindow(int32_t window, const WindowRequest& request) {
   if (window == 0 || windows_.contains(window)) return false;
   QWidget* parent = nullptr;
-  if (spec.parent != 0) {
-    Window* p = find(spec.parent);
+  if (request.parent != 0) {
+    Window* p = find(request.parent);
     if (p == nullptr) return false;
     parent = p->widget.data();
   }
   Window w;
-  w.parent = spec.parent;
-  w.style = spec.style;
-  w.exStyle = spec.exStyle;
+  w.parent = request.parent;
+  w.style = request.style;
+  w.exStyle = request.exStyle;
   w.widget = new CarrierWindow(*this, window, parent);
-  w.widget->setBackground(spec.background);
+  w.widget->setBackground(request.background);
   // Tests and tools find the widget of a handle by this property.
   w.widget->setProperty("carrierWindow", window);
-  w.widget->setGeometry(spec.bounds.left, spec.bounds.top, spec.bounds.width, spec.bounds.height);
-  w.widget->setWindowTitle(text(spec.caption));
+  w.widget->setGeometry(request.bounds.left, request.bounds.top, request.bounds.width,
+                        request.bounds.height);
+  w.widget->setWindowTitle(text(request.caption));
   auto [it, inserted] = windows_.emplace(window, std::move(w));
   if (parent == nullptr) applyFlags(it->second);
   return true;
@@ -459,7 +460,7 @@ bool QtWindowSystem::destroyMenu(int32_t menu) {
   return true;
 }
 
-bool QtWindowSystem::insertMenuItem(int32_t menu, int32_t position, const MenuItemSpec& item) {
+bool QtWindowSystem::insertMenuItem(int32_t menu, int32_t position, const MenuItemRequest& item) {
   auto found = menus_.find(menu);
   if (found == menus_.end() || found->second.isNull()) return false;
   QMenu* m = found->second.data();

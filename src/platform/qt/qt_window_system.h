@@ -35,7 +35,7 @@ class QtWindowSystem final : public WindowSystem, public PumpDriver {
 
   // WindowSystem.
   bool hasCapability(WindowCapability capability) const override;
-  bool createWindow(int32_t window, const WindowSpec& spec) override;
+  bool createWindow(int32_t window, const WindowRequest& request) override;
   bool destroyWindow(int32_t window) override;
   bool showWindow(int32_t window) override;
   bool hideWindow(int32_t window) override;
@@ -64,7 +64,7 @@ class QtWindowSystem final : public WindowSystem, public PumpDriver {
   std::optional<ScreenPoint> cursorPosition() override;
   bool createMenu(int32_t menu, bool popup) override;
   bool destroyMenu(int32_t menu) override;
-  bool insertMenuItem(int32_t menu, int32_t position, const MenuItemSpec& item) override;
+  bool insertMenuItem(int32_t menu, int32_t position, const MenuItemRequest& item) override;
   bool attachMenu(int32_t window, int32_t menu) override;
   int32_t messageBox(int32_t owner, std::string_view caption, std::string_view text,
                      uint32_t style) override;
