@@ -51,17 +51,6 @@ inline CallFrame& frameOf(Runtime& rt, const ExprOp* op) {
   return currentFrame(rt);
 }
 
-inline bool compareTruth(uint8_t token, double a, double b) {
-  switch (token) {
-    case TokEqual: return a == b;
-    case TokNotEqual: return a != b;
-    case TokGreater: return a > b;
-    case TokLess: return a < b;
-    case TokGreaterEqual: return a >= b;
-    default: return a <= b;
-  }
-}
-
 inline double rounded(Runtime& rt, double value, const ExprOp* op) {
   if (!(value >= -2147483648.5 && value < 2147483647.5)) [[unlikely]]
     invalidAt(rt, op);

@@ -119,14 +119,7 @@ int32_t modularInverse(int32_t a, int32_t b) {
 
 bool compareNumbers(uint8_t token, double a, double b) {
   if (std::isnan(a) || std::isnan(b)) errors::invalidOp();
-  switch (token) {
-    case TokEqual: return a == b;
-    case TokNotEqual: return a != b;
-    case TokGreater: return a > b;
-    case TokLess: return a < b;
-    case TokGreaterEqual: return a >= b;
-    default: return a <= b;
-  }
+  return compareTruth(token, a, b);
 }
 
 bool compareStrings(uint8_t token, const std::string& a, const std::string& b) {

@@ -8,6 +8,7 @@
 
 #include "core/opcodes.h"
 #include "core/runtime.h"
+#include "core/tokens.h"
 #include "core/work_budget.h"
 #include "exec/dispatch.h"
 
@@ -72,6 +73,19 @@ struct Evaluation {
 // Evaluates the expression at the cursor into the two outputs (both set to
 // 0 and empty on entry, then exactly one written) and returns ResultKind.
 uint8_t EvaluateExpression(Runtime& rt, double& number, std::string& text);
+
+// The truth of comparison token a OP b for numbers that are not NaN (the
+// caller raises the invalid operation for NaN first).
+inline bool compareTruth(uint8_t token, double a, double b) {
+  switch (token) {
+    case TokEqual: return a == b;
+    case TokNotEqual: return a != b;
+    case TokGreater: return a > b;
+    case TokLess: return a < b;
+    case TokGreaterEqual: return a >= b;
+    default: return a <= b;
+  }
+}
 
 // A binary numeric operator token (TokAnd .. TokIntDivide) applied to a
 // and b, with the evaluator's error rules.
